@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace racer {
+
+// One entry of the VGA DAC: red, green and blue as 6-bit values 0..63.
+struct Dac6 {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+};
+
+// The standard VGA default 256-colour palette.
+extern const std::array<Dac6, 256> kVgaPalette;
+
+// A 6-bit DAC value as an 8-bit intensity: v*255/63 rounded to nearest.
+constexpr std::uint8_t dacTo8Bit(std::uint8_t v) {
+    return static_cast<std::uint8_t>((v * 255 + 31) / 63);
+}
+
+// The palette as 8-bit RGBA bytes (R, G, B, A=255 in memory order), ready for a texture upload.
+std::array<std::uint32_t, 256> paletteRgba();
+
+}  // namespace racer
