@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Fails when a source of game/, course/ or race/ includes a windowing, threading or OS header,
 # or any platform header other than the narrow interface.
 file(GLOB_RECURSE sources "${SOURCE_DIR}/game/*" "${SOURCE_DIR}/course/*" "${SOURCE_DIR}/race/*")

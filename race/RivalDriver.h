@@ -1,0 +1,13 @@
+#pragma once
+
+#include "game/GamePhase.h"
+
+namespace racer {
+
+// Starts, counts and ends the rival's fast spells and sets rivalPeriod. Next: RivalStep.
+GamePhase boostUpdate(GameState& state, Platform& platform);
+
+// Counts passes and, every rivalPeriod passes, moves the rival one step. Next: InputWait.
+GamePhase rivalStep(GameState& state, Platform& platform);
+
+}  // namespace racer
