@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a task needs, and only those that are missing.
+#
+#   scripts/install-deps.sh build      compiler, CMake, FreeGLUT, GLEW, OpenGL, X11 headers
+#   scripts/install-deps.sh test       build + GoogleTest, Google Benchmark, Xvfb, XTest, a WM
+#   scripts/install-deps.sh fuzz       clang with its sanitizer and fuzzer runtimes
+#   scripts/install-deps.sh package    what building and checking the Debian package needs
+#   scripts/install-deps.sh tools      what the generators in tools/ need
+#
+# Several tasks may be named at once. Works as root or through sudo.
+set -euo pipefail
+
+build_packages=(build-essential cmake pkg-config freeglut3-dev libglew-dev libgl-dev
+    libglu1-mesa-dev libx11-dev libgl1-mesa-dri)
+test_packages=("${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb
+    libxtst-dev x11-utils openbox xauth)
+fuzz_packages=(clang libclang-rt-14-dev)
+package_packages=("${build_packages[@]}" dpkg-dev file desktop-file-utils man-db xvfb xdotool
+    x11-utils)
+tools_packages=("${build_packages[@]}" libfreetype-dev fonts-pc-extra libpng-dev)
+
+if [[ $# -eq 0 ]]; then
+    set -- build
+fi
+
+wanted=()
+for task in "$@"; do
+    case "$task" in
+        build) wanted+=("${build_packages[@]}") ;;
+        test) wanted+=("${test_packages[@]}") ;;
+        fuzz) wanted+=("${fuzz_packages[@]}") ;;
+        package) wanted+=("${package_packages[@]}") ;;
+        tools) wanted+=("${tools_packages[@]}") ;;
+        *) echo "install-deps: unknown task '$task' (build, test, fuzz, package, tools)" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+declare -A seen=()
+for package in "${wanted[@]}"; do
+    [[ -n "${seen[$package]:-}" ]] && continue
+    seen[$package]=1
+    if ! dpkg -s "$package" 2>/dev/null | grep -q '^Status: install ok installed'; then
+        missing+=("$package")
+    fi
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+    echo "install-deps: all ${#seen[@]} packages for '$*' are installed"
+    exit 0
+fi
+
+if [[ $(id -u) -eq 0 ]]; then
+    as_root=()
+elif command -v sudo >/dev/null; then
+    as_root=(sudo)
+else
+    echo "install-deps: missing ${missing[*]}, and neither root nor sudo is available" >&2
+    exit 1
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
