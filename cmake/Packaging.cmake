@@ -1,1 +1,64 @@
-# Installation and the Debian package (to come).
+# Installation of the game as a desktop program, and its Debian package.
+#
+# `cmake --install` adds to the executable (installed by app/) a desktop entry, the icon at three
+# sizes and a manual page. Every destination is relative to the install prefix, so
+# CMAKE_INSTALL_PREFIX and DESTDIR both apply. The icons are the committed PNGs under data/icons:
+# the package build never runs the image tool.
+
+set(RACER_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+
+install(FILES ${RACER_DATA_DIR}/passage-racer.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+foreach(size IN ITEMS 32 64 256)
+    install(FILES ${RACER_DATA_DIR}/icons/passage-racer-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME passage-racer.png)
+endforeach()
+
+# Debian ships manual pages gzipped; -n keeps the name and time stamp out of the archive so that
+# two builds give the same bytes.
+find_program(RACER_GZIP gzip REQUIRED)
+set(RACER_MAN_DIR ${PROJECT_BINARY_DIR}/man)
+set(RACER_MAN_PAGE ${RACER_MAN_DIR}/passage-racer.6.gz)
+add_custom_command(
+    OUTPUT ${RACER_MAN_PAGE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${RACER_MAN_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy ${RACER_DATA_DIR}/passage-racer.6 ${RACER_MAN_DIR}/passage-racer.6
+    COMMAND ${RACER_GZIP} -9nf ${RACER_MAN_DIR}/passage-racer.6
+    DEPENDS ${RACER_DATA_DIR}/passage-racer.6
+    COMMENT "Compressing the manual page"
+    VERBATIM)
+add_custom_target(passage-racer-manpage ALL DEPENDS ${RACER_MAN_PAGE})
+install(FILES ${RACER_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The Debian package: `cpack -G DEB` in the build directory.
+set(CPACK_PACKAGE_NAME passage-racer)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Passage Racer developers")
+# There is no real address behind the project; the maintainer field only needs a well-formed one.
+set(CPACK_PACKAGE_CONTACT "Passage Racer developers <passage-racer@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "side-view car race through a walled passage")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A small single-player car game. The player chooses one of four car models and races a\n"
+    "computer-driven rival through a passage of eight one-screen levels whose top and bottom\n"
+    "walls narrow the way, painted in new random colours at every redraw. The car is moved one\n"
+    "pixel per key press with four digit keys; the game runs full screen until it is closed.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Runtime dependencies come from the libraries the executable links (dpkg-shlibdeps), so the
+# FreeGLUT, GLEW and GL packages are named exactly as the build machine has them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/" "/build-[^/]*/" "/out/")
+
+include(CPack)
