@@ -39,12 +39,13 @@ set(CPACK_PACKAGE_VENDOR "Passage Racer developers")
 # There is no real address behind the project; the maintainer field only needs a well-formed one.
 set(CPACK_PACKAGE_CONTACT "Passage Racer developers <passage-racer@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "side-view car race through a walled passage")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A small single-player car game. The player chooses one of four car models and races a\n"
-    "computer-driven rival through a passage of eight one-screen levels whose top and bottom\n"
-    "walls narrow the way, painted in new random colours at every redraw. The car is moved one\n"
-    "pixel per key press with four digit keys; the game runs full screen until it is closed.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# One string with explicit line breaks: a semicolon here would split it into a CMake list.
+set(CPACK_PACKAGE_DESCRIPTION "A small single-player car game. The player chooses one of four car\n\
+models and races a computer-driven rival through a passage of eight\n\
+one-screen levels whose top and bottom walls narrow the way, painted in\n\
+new random colours at every redraw. The car moves one pixel per key\n\
+press of four digit keys, and the game runs full screen until it is\n\
+closed.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

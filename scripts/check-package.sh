@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a fresh Release build in build/package, installs it, checks what
+# it put on the system, starts the installed game under Xvfb, ends it with Alt+F4 and removes the
+# package again. Every process it starts is ended on the way out, also after a failure.
+#
+# Needs (Debian packages): cmake, g++, dpkg-dev, freeglut3-dev, libglew-dev, desktop-file-utils,
+# man-db, xvfb, xdotool, coreutils. Runs apt-get as root, through sudo when not root.
+#
+# Usage: scripts/check-package.sh
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$repo/build/package"
+package=passage-racer
+executable=/usr/bin/passage-racer
+desktop_file=/usr/share/applications/passage-racer.desktop
+man_page=/usr/share/man/man6/passage-racer.6.gz
+window_title=Untitled
+
+# Bounds on every wait, in seconds.
+game_time_limit=120   # the game is killed after this, whatever happens
+window_wait=30        # for its window to appear
+exit_wait=15          # for it to end after Alt+F4
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+    sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+checks=0
+say() { printf '\n== %s\n' "$*"; }
+pass() {
+    checks=$((checks + 1))
+    printf 'ok   %s\n' "$*"
+}
+fail() {
+    printf 'FAIL %s\n' "$*" >&2
+    exit 1
+}
+
+# What this script started or changed, undone by cleanup().
+xvfb_pid=""
+game_pid=""
+package_installed=0
+work=$(mktemp -d)
+
+stop_process() {
+    local pid=$1
+    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+    if [[ -n $pid ]]; then
+        wait "$pid" 2>/dev/null || true
+    fi
+}
+
+cleanup() {
+    local status=$?
+    trap - EXIT
+    stop_process "$game_pid"
+    stop_process "$xvfb_pid"
+    if [[ $package_installed -eq 1 ]]; then
+        say "removing the package"
+        "${sudo[@]}" apt-get remove -y -q "$package" >"$work/remove.log" 2>&1 ||
+            { cat "$work/remove.log" >&2; status=1; }
+        if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+            echo "FAIL $package is still installed" >&2
+            status=1
+        else
+            echo "ok   $package removed"
+        fi
+    fi
+    rm -rf "$work"
+    if [[ $status -eq 0 ]]; then
+        printf '\nAll %d package checks passed.\n' "$checks"
+    else
+        printf '\nPackage check failed (exit %d).\n' "$status" >&2
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+say "tools"
+for tool in cmake cpack dpkg-deb dpkg-query apt-get desktop-file-validate man Xvfb xdotool timeout; do
+    command -v "$tool" >/dev/null || fail "$tool not found (see the package list at the top)"
+done
+pass "cmake, cpack, dpkg, apt-get, desktop-file-validate, man, Xvfb, xdotool, timeout"
+
+say "building the package in a fresh Release build (build/package)"
+rm -rf "$build"
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRACER_BUILD_WINDOW=ON \
+    -DRACER_BUILD_TESTS=OFF -DRACER_BUILD_BENCHMARKS=OFF -DRACER_BUILD_TOOLS=OFF \
+    >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure"; }
+cmake --build "$build" -j "$(nproc)" >"$work/build.log" 2>&1 ||
+    { tail -50 "$work/build.log" >&2; fail "build"; }
+(cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log" >&2; fail "cpack -G DEB"; }
+debs=("$build"/"$package"_*.deb)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "expected one ${package}_*.deb in $build"
+deb=${debs[0]}
+pass "built $(basename "$deb")"
+
+say "package control data (dpkg-deb -I)"
+dpkg-deb -I "$deb" | sed 's/^/     /'
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == "$package" ]] || fail "Package is '$(field Package)'"
+pass "Package: $package"
+[[ $(field Section) == games ]] || fail "Section is '$(field Section)'"
+pass "Section: games"
+[[ $(field Maintainer) == "Passage Racer developers <passage-racer@localhost>" ]] ||
+    fail "Maintainer is '$(field Maintainer)'"
+pass "Maintainer: $(field Maintainer)"
+[[ -n $(field Description) ]] || fail "no Description"
+pass "Description: $(field Description | head -1)"
+depends=$(field Depends)
+for library in 'libglut[0-9.]*' 'libglew[0-9.]*' 'libgl1|libopengl0'; do
+    grep -Eq "(^|, )($library)( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+pass "Depends names FreeGLUT, GLEW and GL: $depends"
+
+say "package contents (dpkg-deb -c)"
+dpkg-deb -c "$deb" | sed 's/^/     /'
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for path in ./usr/bin/passage-racer ./usr/share/applications/passage-racer.desktop \
+    ./usr/share/icons/hicolor/{32x32,64x64,256x256}/apps/passage-racer.png \
+    ./usr/share/man/man6/passage-racer.6.gz; do
+    grep -qxF "$path" <<<"$contents" || fail "package lacks $path"
+    pass "contains $path"
+done
+
+say "installing the package (apt-get install ./$(basename "$deb"))"
+package_installed=1
+(cd "$build" && "${sudo[@]}" apt-get install -y -q "./$(basename "$deb")") \
+    >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "apt-get install"; }
+dpkg-query -W -f='${Status}' "$package" | grep -q 'ok installed' || fail "$package not installed"
+pass "$package $(dpkg-query -W -f='${Version}' "$package") installed"
+
+say "installed files"
+[[ -x $executable ]] || fail "$executable is missing or not executable"
+[[ $(dpkg -S "$executable" 2>/dev/null | cut -d: -f1) == "$package" ]] ||
+    fail "$executable does not belong to $package"
+pass "$executable is executable and belongs to $package"
+
+[[ -f $desktop_file ]] || fail "$desktop_file is missing"
+desktop-file-validate "$desktop_file" >"$work/desktop.log" 2>&1 ||
+    { cat "$work/desktop.log" >&2; fail "desktop-file-validate $desktop_file"; }
+if [[ -s $work/desktop.log ]]; then
+    cat "$work/desktop.log" >&2
+    fail "desktop-file-validate has findings for $desktop_file"
+fi
+pass "desktop-file-validate $desktop_file: no findings"
+for entry in 'Name=Passage Racer' 'Exec=passage-racer' 'Icon=passage-racer' 'Categories=Game;'; do
+    grep -qxF "$entry" "$desktop_file" || fail "$desktop_file lacks '$entry'"
+done
+pass "desktop entry: Name, Exec, Icon, Categories=Game;"
+
+# Width and height sit big-endian in bytes 16..23 of a PNG, after the signature and IHDR header.
+png_size() {
+    local b
+    read -r -a b < <(od -An -tu1 -j16 -N8 "$1")
+    echo "$(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]))x$(((b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7]))"
+}
+for size in 32 64 256; do
+    icon=/usr/share/icons/hicolor/${size}x${size}/apps/passage-racer.png
+    [[ -f $icon ]] || fail "$icon is missing"
+    [[ $(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
+        fail "$icon is not a PNG"
+    [[ $(png_size "$icon") == "${size}x${size}" ]] || fail "$icon is $(png_size "$icon")"
+    pass "$icon: PNG ${size}x${size}"
+done
+
+[[ -f $man_page ]] || fail "$man_page is missing"
+warnings=$(MANROFFSEQ='' MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null || echo "man failed")
+[[ -z $warnings ]] || { echo "$warnings" >&2; fail "man --warnings -l $man_page"; }
+pass "man --warnings -l $man_page: renders with no warnings"
+[[ $(man -w 6 passage-racer 2>/dev/null) == "$man_page" ]] || fail "man -w 6 passage-racer"
+pass "man -w 6 passage-racer finds $man_page"
+man_text=$(MANWIDTH=80 man -l "$man_page" 2>/dev/null)
+for phrase in 'Alt+Enter' 'Alt+F4' 'Ctrl+Break' 'Pause' '-display' '-geometry'; do
+    grep -qF -- "$phrase" <<<"$man_text" || fail "the manual page does not mention $phrase"
+done
+pass "the manual page names Alt+Enter, Pause, Alt+F4, Ctrl+Break, -display, -geometry"
+
+say "running the installed game under Xvfb"
+# Xvfb picks a free display itself and writes its number to fd 3.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+    sleep 0.1
+done
+[[ -s $work/display ]] || fail "Xvfb named no display"
+DISPLAY=":$(tr -d '\n' <"$work/display")"
+export DISPLAY
+pass "Xvfb on $DISPLAY"
+
+timeout -k 5 "$game_time_limit" "$executable" >"$work/game.log" 2>&1 &
+game_pid=$!
+window=""
+for _ in $(seq $((window_wait * 5))); do
+    window=$(xdotool search --name "^${window_title}\$" 2>/dev/null | head -1 || true)
+    [[ -n $window ]] && break
+    kill -0 "$game_pid" 2>/dev/null || { cat "$work/game.log" >&2; fail "the game ended early"; }
+    sleep 0.2
+done
+[[ -n $window ]] || { cat "$work/game.log" >&2; fail "no window titled '$window_title'"; }
+pass "window $window titled '$(xdotool getwindowname "$window")'"
+
+# No window manager runs here: the game itself takes Alt+F4 as its exit.
+xdotool windowfocus "$window"
+xdotool key alt+F4
+for _ in $(seq $((exit_wait * 10))); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$game_pid" 2>/dev/null; then
+    fail "the game still runs ${exit_wait}s after Alt+F4"
+fi
+game_status=0
+wait "$game_pid" || game_status=$?
+game_pid=""
+[[ $game_status -eq 0 ]] || { cat "$work/game.log" >&2; fail "the game exited with $game_status"; }
+pass "Alt+F4 ended the game with exit code 0"
