@@ -31,6 +31,8 @@ constexpr int kRollRange = 9;
 GamePhase rivalDraw(GameState& state, Platform& platform) {
     // The clock's single goes to reseed widened to double unchanged.
     platform.reseed(static_cast<double>(platform.readClock()));
+    // The draw times 9 is rounded to single precision before it is rounded down; for 9 that
+    // never carries a product up to the next whole number, so the roll is 0..8.
     state.rivalRoll = wholeBelow(platform.nextRandom(), kRollRange);
 
     // Rows 0..8, then within the matching row columns 1..4, each an exact equality test on the
