@@ -3,8 +3,9 @@
 # it put on the system, starts the installed game under Xvfb, ends it with Alt+F4 and removes the
 # package again. Every process it starts is ended on the way out, also after a failure.
 #
-# Needs (Debian packages): cmake, g++, dpkg-dev, freeglut3-dev, libglew-dev, desktop-file-utils,
-# man-db, xvfb, xdotool, coreutils. Runs apt-get as root, through sudo when not root.
+# Needs the Debian packages of `scripts/install-deps.sh package`: the build tools and libraries,
+# dpkg-dev and file (for the package's Depends), desktop-file-utils, man-db, xvfb and xdotool.
+# Runs apt-get as root, through sudo when not root.
 #
 # Usage: scripts/check-package.sh
 set -euo pipefail
@@ -89,10 +90,11 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 say "tools"
-for tool in cmake cpack dpkg-deb dpkg-query apt-get desktop-file-validate man Xvfb xdotool timeout; do
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps file gzip apt-get desktop-file-validate man Xvfb \
+    xdotool timeout; do
     command -v "$tool" >/dev/null || fail "$tool not found (see the package list at the top)"
 done
-pass "cmake, cpack, dpkg, apt-get, desktop-file-validate, man, Xvfb, xdotool, timeout"
+pass "cmake, cpack, dpkg-deb, dpkg-shlibdeps, file, gzip, apt-get, desktop-file-validate, man, Xvfb, xdotool"
 
 say "building the package in a fresh Release build (build/package)"
 rm -rf "$build"
