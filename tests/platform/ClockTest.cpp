@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct Reading {
     float seconds;
 };
 
+void PrintTo(const Reading& reading, std::ostream* out) {
+    *out << reading.name;
+}
+
 class ClockReading : public ::testing::TestWithParam<Reading> {};
 
 TEST_P(ClockReading, StepsEvery18Point2thOfASecond) {
@@ -23,20 +28,20 @@ TEST_P(ClockReading, StepsEvery18Point2thOfASecond) {
 }
 
 // k = ms/1000 * 18.2 rounded ties to even; the reading is k / 18.2 narrowed to single.
-INSTANTIATE_TEST_SUITE_P(TimesOfDay, ClockReading,
-                         ::testing::Values(Reading{"Midnight", 0, 0.0F}, Reading{"Ms27", 27, 0.0F},
-                                           Reading{"Ms28", 28, 0.05494505539536476F},
-                                           Reading{"Ms82", 82, 0.05494505539536476F},
-                                           Reading{"Ms83", 83, 0.10989011079072952F},
-                                           Reading{"OneSecond", 1000, 0.9890109896659851F},
-                                           Reading{"Noon", 43'200'000, 43200.0F},
-                                           Reading{"Last28thMsOfDay", 86'399'972, 86399.9453125F},
-                                           Reading{"Last27Ms", 86'399'973, 86400.0F},
-                                           Reading{"LastMs", 86'399'999, 86400.0F},
-                                           Reading{"NextMidnight", 86'400'000, 0.0F},
-                                           Reading{"TakenModuloADay", 86'401'000,
-                                                   0.9890109896659851F}),
-                         [](const auto& instance) { return instance.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    TimesOfDay, ClockReading,
+    ::testing::Values(
+        Reading{"Midnight", 0, 0.0F}, Reading{"Ms27", 27, 0.0F},
+        Reading{"Ms28", 28, 0.05494505539536476F}, Reading{"Ms82", 82, 0.05494505539536476F},
+        Reading{"Ms83", 83, 0.10989011079072952F}, Reading{"OneSecond", 1000, 0.9890109896659851F},
+        // 7.5 s is 136.5 ticks exactly: ties to even gives tick 136, not 137.
+        Reading{"TickTieRoundsToEven", 7500, 7.4725275039672852F},
+        Reading{"Noon", 43'200'000, 43200.0F},
+        Reading{"Last28thMsOfDay", 86'399'972, 86399.9453125F},
+        Reading{"Last27Ms", 86'399'973, 86400.0F}, Reading{"LastMs", 86'399'999, 86400.0F},
+        Reading{"NextMidnight", 86'400'000, 0.0F},
+        Reading{"TakenModuloADay", 86'401'000, 0.9890109896659851F}),
+    [](const auto& instance) { return instance.param.name; });
 
 // Tick 1572479 is the last below midnight; its reading must stay distinct from 86400.
 TEST(ClockTest, SuccessiveTicksStayDistinctInSinglePrecision) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,10 @@ struct PixelCase {
     Line line;
     Pixels expected;
 };
+
+void PrintTo(const PixelCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DrawLinePixels : public ::testing::TestWithParam<PixelCase> {};
 
@@ -142,6 +147,10 @@ struct ClipCase {
     Line line;
     std::optional<Line> clipped;
 };
+
+void PrintTo(const ClipCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DrawLineClipping : public ::testing::TestWithParam<ClipCase> {};
 

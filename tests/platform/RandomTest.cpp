@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 
 #include "platform/GameClock.h"
 
@@ -96,6 +97,10 @@ struct RoundUpCount {
     float lowest;
     float highest;
 };
+
+void PrintTo(const RoundUpCount& c, std::ostream* out) {
+    *out << "n = " << c.n;
+}
 
 class WholeBelowOverEveryState : public ::testing::TestWithParam<RoundUpCount> {};
 
