@@ -1,0 +1,33 @@
+#include "app/DesktopProgram.h"
+
+#include <thread>
+#include <utility>
+
+#include "game/GameLoop.h"
+#include "game/GameState.h"
+#include "platform/DesktopPlatform.h"
+#include "platform/GameClock.h"
+#include "platform/Palette.h"
+#include "platform/RunControl.h"
+
+namespace racer {
+
+void runDesktopProgram(int argc, char** argv, WindowHooks hooks) {
+    // The process clock counts from here.
+    SystemClockSource clockSource;
+    // First, so that a missing display fails with the toolkit's own message before any thread
+    // exists.
+    initWindowSystem(argc, argv);
+    // Waits for the next calendar second: up to one second.
+    const GameClock clock = GameClock::alignedToSecond(clockSource);
+    const auto palette = paletteRgba();
+    RunControl control;
+    DesktopPlatform platform(clock, control);
+    GameState state;
+    // Runs for the whole life of the program; the window ends the process while it runs, so
+    // the thread is never joined and these locals are never destroyed.
+    std::thread game([&state, &platform] { runGame(state, platform); });
+    runWindow(platform, palette, std::move(hooks));
+}
+
+}  // namespace racer

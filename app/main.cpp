@@ -1,0 +1,6 @@
+#include "app/DesktopProgram.h"
+
+// The game defines no options of its own: the arguments are the window toolkit's.
+int main(int argc, char** argv) {
+    racer::runDesktopProgram(argc, argv);
+}

@@ -1,0 +1,300 @@
+#include "platform/window/GameWindow.h"
+
+// GLEW must come before any other OpenGL header, the toolkit's included.
+#include <GL/glew.h>
+// (kept apart so that sorting cannot move it)
+#include <GL/freeglut.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "platform/DesktopPlatform.h"
+#include "platform/KeyTranslation.h"
+#include "platform/window/DisplayMode.h"
+#include "platform/window/KeyWatch.h"
+#include "platform/window/PauseGate.h"
+#include "platform/window/Presenter.h"
+
+namespace racer {
+
+namespace {
+
+constexpr int kTicksPerSecond = 60;
+// A timer that has fallen this far behind its schedule starts a new one instead of catching up.
+constexpr int kLateLimitMs = 100;
+
+// Ends the process at once. exit() would run static destructors while the game thread still
+// runs; the game keeps nothing that needs saving or flushing.
+[[noreturn]] void endProgram() {
+    std::_Exit(0);
+}
+
+std::optional<SpecialKey> specialKeyOf(int glutKey) {
+    switch (glutKey) {
+        case GLUT_KEY_F1:
+            return SpecialKey::F1;
+        case GLUT_KEY_F2:
+            return SpecialKey::F2;
+        case GLUT_KEY_F3:
+            return SpecialKey::F3;
+        case GLUT_KEY_F4:
+            return SpecialKey::F4;
+        case GLUT_KEY_F5:
+            return SpecialKey::F5;
+        case GLUT_KEY_F6:
+            return SpecialKey::F6;
+        case GLUT_KEY_F7:
+            return SpecialKey::F7;
+        case GLUT_KEY_F8:
+            return SpecialKey::F8;
+        case GLUT_KEY_F9:
+            return SpecialKey::F9;
+        case GLUT_KEY_F10:
+            return SpecialKey::F10;
+        case GLUT_KEY_F11:
+            return SpecialKey::F11;
+        case GLUT_KEY_F12:
+            return SpecialKey::F12;
+        case GLUT_KEY_UP:
+            return SpecialKey::Up;
+        case GLUT_KEY_DOWN:
+            return SpecialKey::Down;
+        case GLUT_KEY_LEFT:
+            return SpecialKey::Left;
+        case GLUT_KEY_RIGHT:
+            return SpecialKey::Right;
+        case GLUT_KEY_HOME:
+            return SpecialKey::Home;
+        case GLUT_KEY_END:
+            return SpecialKey::End;
+        case GLUT_KEY_PAGE_UP:
+            return SpecialKey::PageUp;
+        case GLUT_KEY_PAGE_DOWN:
+            return SpecialKey::PageDown;
+        case GLUT_KEY_INSERT:
+            return SpecialKey::Insert;
+        case GLUT_KEY_DELETE:
+            return SpecialKey::Delete;
+        case GLUT_KEY_BEGIN:
+            return SpecialKey::Begin;
+        case GLUT_KEY_NUM_LOCK:
+            return SpecialKey::NumLock;
+        case GLUT_KEY_SHIFT_L:
+        case GLUT_KEY_SHIFT_R:
+            return SpecialKey::Shift;
+        case GLUT_KEY_CTRL_L:
+        case GLUT_KEY_CTRL_R:
+            return SpecialKey::Control;
+        case GLUT_KEY_ALT_L:
+        case GLUT_KEY_ALT_R:
+            return SpecialKey::Alt;
+        case GLUT_KEY_SUPER_L:
+        case GLUT_KEY_SUPER_R:
+            return SpecialKey::Super;
+        default:
+            return std::nullopt;
+    }
+}
+
+bool isLoneModifier(SpecialKey key) {
+    return key == SpecialKey::Shift || key == SpecialKey::Control || key == SpecialKey::Alt ||
+           key == SpecialKey::Super || key == SpecialKey::NumLock;
+}
+
+// Valid inside an input callback only.
+KeyModifiers currentModifiers() {
+    const int m = glutGetModifiers();
+    return {.shift = (m & GLUT_ACTIVE_SHIFT) != 0,
+            .ctrl = (m & GLUT_ACTIVE_CTRL) != 0,
+            .alt = (m & GLUT_ACTIVE_ALT) != 0,
+            .super = (m & GLUT_ACTIVE_SUPER) != 0};
+}
+
+class GameWindow {
+  public:
+    GameWindow(DesktopPlatform& platform, const std::array<std::uint32_t, 256>& paletteRgba,
+               WindowHooks hooks)
+        : platform_(platform), control_(platform.control()), hooks_(std::move(hooks)) {
+        glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
+        glutInitWindowSize(kWindowedWidth, kWindowedHeight);
+        // Without this the toolkit places the window at (-1,-1), and full screen without a
+        // window manager would then leave the top row and left column uncovered.
+        glutInitWindowPosition(0, 0);
+        glutCreateWindow("Untitled");
+        if (const GLenum status = glewInit(); status != GLEW_OK) {
+            std::fprintf(stderr, "Cannot load OpenGL: %s\n",
+                         reinterpret_cast<const char*>(glewGetErrorString(status)));
+            std::_Exit(1);
+        }
+        presenter_.emplace(paletteRgba);
+        // Needs the window's context to be current, which glutCreateWindow made it.
+        watch_ = std::make_unique<KeyWatch>();
+        startMs_ = glutGet(GLUT_ELAPSED_TIME);
+    }
+
+    void onDisplay() {
+        platform_.frame().snapshot(snapshot_);
+        presenter_->draw(snapshot_, mode_, width_, height_);
+        glutSwapBuffers();
+        if (hooks_.afterPresent) {
+            hooks_.afterPresent();
+        }
+    }
+
+    void onReshape(int width, int height) {
+        width_ = width;
+        height_ = height;
+        glutPostRedisplay();
+    }
+
+    void onTimer() {
+        if (control_.takeFullScreenRequest()) {
+            setMode(DisplayMode::Stretched);
+        }
+        readWatch();
+        gate_.tick();
+        glutPostRedisplay();
+        scheduleTick();
+    }
+
+    void onCharacter(unsigned char c) { onKey(KeyEvent::typed(c, currentModifiers()), false); }
+
+    void onSpecial(int glutKey) {
+        const KeyModifiers modifiers = currentModifiers();
+        const auto key = specialKeyOf(glutKey);
+        onKey(key ? std::optional(KeyEvent::pressed(*key, modifiers)) : std::nullopt,
+              key && isLoneModifier(*key));
+    }
+
+    void scheduleTick() {
+        // A steady schedule: tick n is due at start + n/60 s, whenever the previous one ran.
+        ++tick_;
+        const int now = glutGet(GLUT_ELAPSED_TIME);
+        int due = startMs_ + tick_ * 1000 / kTicksPerSecond;
+        if (now - due > kLateLimitMs) {
+            startMs_ = now;
+            tick_ = 1;
+            due = startMs_ + 1000 / kTicksPerSecond;
+        }
+        glutTimerFunc(static_cast<unsigned int>(std::max(0, due - now)), timerThunk, 0);
+    }
+
+    static void timerThunk(int);
+
+  private:
+    // `event` is empty for a key the toolkit reports but the game has no name for; it still
+    // goes down and still takes part in the pause.
+    void onKey(const std::optional<KeyEvent>& event, bool isModifier) {
+        // A Pause typed just before this key must take effect before it.
+        readWatch();
+        const PauseGate::Verdict verdict = gate_.windowKey(isModifier);
+        apply(verdict.effect);
+        if (!verdict.handOn) {
+            return;
+        }
+        TranslatedKey translated =
+            event ? translateKey(*event) : TranslatedKey{KeyAction::KeyDownOnly, {}};
+        switch (translated.action) {
+            case KeyAction::Queue:
+                platform_.keys().push(translated.key);
+                break;
+            case KeyAction::KeyDownOnly:
+                platform_.keys().noteKeyDown();
+                break;
+            case KeyAction::CycleDisplayMode:
+                setMode(nextDisplayMode(mode_));
+                break;
+            case KeyAction::Quit:
+                endProgram();
+        }
+    }
+
+    void readWatch() {
+        for (const KeyWatch::Press& press : watch_->drain()) {
+            switch (press.kind) {
+                case KeyWatch::Press::Kind::CtrlBreak:
+                    endProgram();
+                case KeyWatch::Press::Kind::Pause:
+                    apply(gate_.watchedPause());
+                    break;
+                case KeyWatch::Press::Kind::Other:
+                    apply(gate_.watchedKey(press.isModifier, press.reachesWindow));
+                    break;
+            }
+        }
+    }
+
+    void apply(PauseGate::Effect effect) {
+        if (effect == PauseGate::Effect::Pause) {
+            control_.pause();
+        } else if (effect == PauseGate::Effect::Resume) {
+            control_.resume();
+        }
+    }
+
+    void setMode(DisplayMode mode) {
+        const bool wantFullScreen = isFullScreen(mode);
+        if (wantFullScreen && !fullScreen_) {
+            glutFullScreen();
+        } else if (!wantFullScreen) {
+            // Leaves full screen first if need be.
+            glutReshapeWindow(kWindowedWidth, kWindowedHeight);
+        }
+        fullScreen_ = wantFullScreen;
+        mode_ = mode;
+        glutPostRedisplay();
+    }
+
+    DesktopPlatform& platform_;
+    RunControl& control_;
+    WindowHooks hooks_;
+    std::optional<Presenter> presenter_;
+    std::unique_ptr<KeyWatch> watch_;
+    PauseGate gate_;
+    FramePixels snapshot_{};
+    // Shown windowed until the game asks for full screen, which it does at once.
+    DisplayMode mode_ = DisplayMode::Windowed;
+    bool fullScreen_ = false;
+    int width_ = kWindowedWidth;
+    int height_ = kWindowedHeight;
+    int startMs_ = 0;
+    int tick_ = 0;
+};
+
+// The toolkit's callbacks are plain functions without a user pointer; this is how they find the
+// one window. Set once, before the event loop starts, and never changed.
+GameWindow* theWindow = nullptr;
+
+void GameWindow::timerThunk(int) {
+    theWindow->onTimer();
+}
+
+}  // namespace
+
+void initWindowSystem(int& argc, char** argv) {
+    glutInit(&argc, argv);
+}
+
+void runWindow(DesktopPlatform& platform, const std::array<std::uint32_t, 256>& paletteRgba,
+               WindowHooks hooks) {
+    // Never destroyed: this function does not return, the process ends inside it.
+    const auto window = std::make_unique<GameWindow>(platform, paletteRgba, std::move(hooks));
+    theWindow = window.get();
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    glutDisplayFunc([] { theWindow->onDisplay(); });
+    glutReshapeFunc([](int width, int height) { theWindow->onReshape(width, height); });
+    glutKeyboardFunc([](unsigned char c, int, int) { theWindow->onCharacter(c); });
+    glutSpecialFunc([](int key, int, int) { theWindow->onSpecial(key); });
+    // The window manager's close button, and Alt+F4 where a window manager turns it into a
+    // close request.
+    glutCloseFunc([] { endProgram(); });
+    theWindow->scheduleTick();
+    glutMainLoop();
+    endProgram();
+}
+
+}  // namespace racer

@@ -1,0 +1,122 @@
+#include "tests/app/GameSession.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace racer::e2e {
+
+GameSession::GameSession(const Options& options) {
+    screen_.emplace(kScreenWidth, kScreenHeight);
+    x_.emplace(screen_->displayName());
+    if (options.windowManager) {
+        windowManager_.emplace(
+            Process::Options{.argv = {RACER_OPENBOX, "--sm-disable"},
+                             .environment = {{"DISPLAY", screen_->displayName()}}});
+        // The game decides at start-up how to go full screen, so the manager must be up first.
+        if (!waitFor([this] { return x_->windowManagerRunning(); }, kStartTimeout)) {
+            throw std::runtime_error("the window manager did not start: " +
+                                     windowManager_->standardError());
+        }
+    }
+    if (options.displayOption) {
+        game_.emplace(
+            Process::Options{.argv = {options.program, "-display", screen_->displayName()},
+                             .environment = {{"DISPLAY", std::nullopt}}});
+    } else {
+        game_.emplace(Process::Options{.argv = {options.program},
+                                       .environment = {{"DISPLAY", screen_->displayName()}}});
+    }
+    std::optional<WindowId> found;
+    if (!waitFor(
+            [&] {
+                found = x_->findWindow("Untitled");
+                return (found && x_->viewable(*found)) || !game_->running();
+            },
+            kStartTimeout, 20ms) ||
+        !found) {
+        throw std::runtime_error("the game showed no window; its errors: " +
+                                 game_->standardError());
+    }
+    window_ = *found;
+    if (!options.windowManager) {
+        // Without a manager nothing gives the window the keyboard.
+        x_->focus(window_);
+    }
+}
+
+std::string GameSession::waitForGeometry(const Rect& expected, Milliseconds timeout) {
+    std::string complaint;
+    waitFor(
+        [&] {
+            const auto g = x_->geometry(window_);
+            complaint =
+                g ? (*g == expected ? "" : "the window is " + describe(*g)) : "the window is gone";
+            return complaint.empty();
+        },
+        timeout, 20ms);
+    return complaint.empty() ? "" : complaint + ", want " + describe(expected);
+}
+
+std::string GameSession::waitForImage(const ImageCheck& check, Milliseconds timeout) {
+    std::string complaint;
+    waitFor(
+        [&] {
+            if (!game_->running()) {
+                complaint = "the game has ended";
+                return true;
+            }
+            last_ = x_->capture(window_);
+            complaint = last_ ? check(*last_) : "the window cannot be read";
+            return complaint.empty();
+        },
+        timeout, 15ms);
+    return complaint;
+}
+
+std::string GameSession::waitForFrame(const Rect& viewport, const FrameCheck& check,
+                                      Milliseconds timeout) {
+    FrameRgb frame;
+    return waitForImage(
+        [&](const Image& image) {
+            const std::string wrong = unscale(image, viewport, frame);
+            return wrong.empty() ? check(frame) : wrong;
+        },
+        timeout);
+}
+
+void GameSession::saveLastCapture(const std::string& name) const {
+    if (last_) {
+        savePpm(*last_, name + ".ppm");
+    }
+}
+
+std::string GameSession::startRace(const Rect& viewport) {
+    x_->type(" ");
+    // The digit "1" stays after the countdown until the first redraw clears it; once the digit
+    // cell holds no digit at all, the countdown is over and the race runs.
+    const FramePixels one = countdownDigit('1');
+    std::string wrong = waitForFrame(viewport, [&](const FrameRgb& frame) {
+        return compareRegion(frame, one, Rect{0, 0, 8, 8});
+    });
+    if (!wrong.empty()) {
+        return "no countdown: " + wrong;
+    }
+    wrong = waitForFrame(viewport, [&](const FrameRgb& frame) {
+        return compareRegion(frame, one, Rect{0, 0, 8, 8}).empty() ? "still counting down" : "";
+    });
+    return wrong.empty() ? "" : "the race did not start: " + wrong;
+}
+
+std::optional<long> GameSession::residentKib() {
+    std::ifstream status("/proc/" + std::to_string(game_->pid()) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace racer::e2e

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tests/app/GameScreens.h"
+#include "tests/app/XSession.h"
+
+namespace racer::e2e {
+
+// The screen every session runs on: its shape differs from 16:10, so the stretched picture
+// (4x3 blocks) and the square-pixel one (3x3, between black bars) both have integer scales.
+inline constexpr int kScreenWidth = 1280;
+inline constexpr int kScreenHeight = 600;
+inline constexpr Rect kFullScreen{0, 0, kScreenWidth, kScreenHeight};
+inline constexpr Rect kStretchedPicture{0, 0, 1280, 600};
+inline constexpr Rect kSquarePicture{160, 0, 960, 600};
+inline constexpr Rect kWindowedPicture{0, 0, 640, 400};
+
+// Generous bounds for waits: the sanitizer builds run the game many times slower.
+inline constexpr Milliseconds kStartTimeout = 60s;
+inline constexpr Milliseconds kScreenTimeout = 20s;
+
+// One run of the real game in its own virtual X server, optionally under a window manager.
+// Everything it starts is ended when it goes away.
+class GameSession {
+  public:
+    struct Options {
+        bool windowManager = false;
+        std::string program = RACER_GAME;
+        // Name the display with the toolkit's -display option instead of DISPLAY.
+        bool displayOption = false;
+    };
+
+    explicit GameSession(const Options& options);
+    GameSession() : GameSession(Options{}) {}
+
+    [[nodiscard]] XClient& x() { return *x_; }
+    [[nodiscard]] Process& game() { return *game_; }
+    [[nodiscard]] WindowId window() const { return window_; }
+
+    // Waits until the window has this position and size; "" or what it last had.
+    std::string waitForGeometry(const Rect& expected, Milliseconds timeout = kScreenTimeout);
+
+    // Captures the window until `check` returns "" or the time is up; returns the last
+    // complaint. The last capture is kept for saveLastCapture.
+    using ImageCheck = std::function<std::string(const Image&)>;
+    std::string waitForImage(const ImageCheck& check, Milliseconds timeout = kScreenTimeout);
+
+    // Like waitForImage, for a picture at an integer scale at `viewport`, checked as a frame.
+    using FrameCheck = std::function<std::string(const FrameRgb&)>;
+    std::string waitForFrame(const Rect& viewport, const FrameCheck& check,
+                             Milliseconds timeout = kScreenTimeout);
+
+    [[nodiscard]] const std::optional<Image>& lastCapture() const { return last_; }
+    // Writes the last capture as <name>.ppm into the working directory.
+    void saveLastCapture(const std::string& name) const;
+
+    // Takes a model with " " and waits through the countdown until the race runs; "" or what
+    // went wrong.
+    std::string startRace(const Rect& viewport = kStretchedPicture);
+
+    // Resident memory of the game in KiB (VmRSS), or nothing once it has ended.
+    std::optional<long> residentKib();
+
+  private:
+    std::optional<VirtualScreen> screen_;
+    std::optional<Process> windowManager_;
+    std::optional<XClient> x_;
+    std::optional<Process> game_;
+    WindowId window_ = 0;
+    std::optional<Image> last_;
+};
+
+}  // namespace racer::e2e

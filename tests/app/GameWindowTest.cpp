@@ -1,0 +1,304 @@
+// The real program in a virtual X server: what it shows, how it answers keys, how it ends.
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/app/GameScreens.h"
+#include "tests/app/GameSession.h"
+
+namespace racer::e2e {
+namespace {
+
+constexpr Rect kWholeFrame{0, 0, kFrameWidth, kFrameHeight};
+constexpr Rect kDigitCell{0, 0, 8, 8};
+constexpr Rect kPlayerStart{10, 80, 16, 11};
+constexpr Rect kRivalStart{10, 40, 16, 11};
+constexpr Milliseconds kExitTimeout = 15s;
+
+// The car's box with one pixel around it, so that a car left behind shows too.
+Rect aroundCar(float x, float y) {
+    return Rect{static_cast<int>(x) - 1, static_cast<int>(y) - 1, 18, 13};
+}
+
+std::string testName() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+// Waits for the page the scripted game shows after `keys`, pixel for pixel.
+void expectPage(GameSession& session, const std::vector<std::string>& keys, const Rect& viewport,
+                const std::string& what) {
+    const FramePixels expected = scriptedScreen(keys).frame;
+    const std::string wrong = session.waitForFrame(viewport, [&](const FrameRgb& frame) {
+        return compareRegion(frame, expected, kWholeFrame);
+    });
+    EXPECT_EQ(wrong, "") << what;
+    if (!wrong.empty()) {
+        session.saveLastCapture(testName());
+    }
+}
+
+std::string expectExit(GameSession& session) {
+    const auto status = session.game().waitExit(kExitTimeout);
+    if (!status) {
+        return "the game is still running";
+    }
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+        return describeStatus(*status) + "; its errors: " + session.game().standardError();
+    }
+    const std::string said = session.game().standardOutput() + session.game().standardError();
+    return said.empty() ? "" : "exit code 0, but it said: " + said;
+}
+
+// Two captures some time apart differ: the game is drawing.
+std::string expectDrawing(GameSession& session) {
+    const auto before = session.x().capture(session.window());
+    if (!before) {
+        return "the window cannot be read";
+    }
+    return session.waitForImage(
+        [&](const Image& now) { return now == *before ? "the picture stands still" : ""; });
+}
+
+TEST(GameWindow, ShowsTheSelectionPagesPixelExactAndStartsTheRaceWithTheModelTaken) {
+    GameSession session;
+    ASSERT_EQ(session.waitForGeometry(kFullScreen), "") << "the game did not go full screen";
+    expectPage(session, {}, kStretchedPicture, "model 1");
+
+    session.x().type("4");
+    expectPage(session, {"4"}, kStretchedPicture, "the blank page before model 1");
+    // " " is refused on the blank page: the next "4" still pages.
+    session.x().type(" 4");
+    expectPage(session, {"4", " ", "4"}, kStretchedPicture, "model 4");
+    session.x().type("6");
+    expectPage(session, {"4", " ", "4", "6"}, kStretchedPicture, "the blank page after model 4");
+    session.x().type("66");
+    const std::vector<std::string> toModel2 = {"4", " ", "4", "6", "6", "6"};
+    expectPage(session, toModel2, kStretchedPicture, "model 2");
+
+    // The first race screen: walls of level 1 in random colours, the player's model 2 where the
+    // selection page showed it, a rival of another model, and the countdown.
+    session.x().type(" ");
+    std::vector<std::string> keys = toModel2;
+    keys.emplace_back(" ");
+    const ScriptedScreen race = scriptedScreen(keys);
+    ASSERT_EQ(race.state.playerModel, 2);
+    std::vector<FramePixels> rivals;
+    for (int model = 1; model <= 4; ++model) {
+        if (model != 2) {
+            rivals.push_back(carAlone(model, kRivalStart.x, kRivalStart.y));
+        }
+    }
+    const std::vector<Rect> checkedApart = {kDigitCell, kRivalStart};
+    for (const char digit : {'3', '2', '1'}) {
+        const FramePixels cell = countdownDigit(digit);
+        const std::string wrong = session.waitForFrame(kStretchedPicture, [&](const FrameRgb& f) {
+            if (std::string d = compareRegion(f, cell, kDigitCell); !d.empty()) {
+                return "digit " + std::string(1, digit) + " not shown: " + d;
+            }
+            bool rivalShown = false;
+            for (const FramePixels& rival : rivals) {
+                rivalShown = rivalShown || compareRegion(f, rival, kRivalStart).empty();
+            }
+            if (!rivalShown) {
+                return std::string("no rival car of another model at (10, 40)");
+            }
+            return checkRaceScreen(f, 1, race.frame, checkedApart);
+        });
+        EXPECT_EQ(wrong, "") << "countdown " << digit;
+        if (!wrong.empty()) {
+            session.saveLastCapture(testName());
+            break;
+        }
+    }
+}
+
+TEST(GameWindow, MovesTheCarOnePixelPerKeyAndChangesLevelAtTheLeftEdge) {
+    GameSession session;
+    ASSERT_EQ(session.waitForGeometry(kFullScreen), "");
+    ASSERT_EQ(session.startRace(), "");
+
+    session.x().type("6");
+    const ScriptedScreen moved = scriptedScreen({" ", "6"});
+    ASSERT_EQ(moved.state.playerX, 11);
+    std::string wrong = session.waitForFrame(kStretchedPicture, [&](const FrameRgb& f) {
+        return compareRegion(f, moved.frame, aroundCar(moved.state.playerX, moved.state.playerY));
+    });
+    EXPECT_EQ(wrong, "") << "the car at (11, 80)";
+
+    // From 11 to -12, the edge; the next poll without a key takes the car to level 8.
+    std::vector<std::string> keys = {" ", "6"};
+    for (int i = 0; i < 23; ++i) {
+        keys.emplace_back("4");
+    }
+    session.x().type(std::string(23, '4'), 40ms);
+    const ScriptedScreen level8 = scriptedScreen(keys, 1);
+    ASSERT_EQ(level8.state.playerLevel, 8);
+    ASSERT_EQ(level8.state.playerX, 288);
+    wrong = session.waitForFrame(
+        kStretchedPicture, [&](const FrameRgb& f) { return checkRaceScreen(f, 8, level8.frame); });
+    EXPECT_EQ(wrong, "") << "level 8 with the car at (288, 80)";
+    if (!wrong.empty()) {
+        session.saveLastCapture(testName());
+    }
+}
+
+TEST(GameWindow, AltEnterCyclesTheDisplayModes) {
+    GameSession session;
+    ASSERT_EQ(session.waitForGeometry(kFullScreen), "");
+    expectPage(session, {}, kStretchedPicture, "stretched");
+    const auto altEnter = [&] { session.x().tap(XK_Return, {XK_Alt_L}); };
+    const auto smoothed = [](const Rect& picture) {
+        return [picture](const Image& image) {
+            FrameRgb ignored;
+            // Bars stay black; blends of the text's yellow with black are in no palette.
+            std::string wrong = unscale(image, picture, ignored);
+            if (wrong.find("outside the picture") != std::string::npos) {
+                return wrong;
+            }
+            return countBlends(image, picture) > 100 ? std::string()
+                                                     : std::string("no smoothing seen");
+        };
+    };
+
+    altEnter();
+    EXPECT_EQ(session.waitForImage(smoothed(kStretchedPicture)), "") << "stretched smoothed";
+    EXPECT_EQ(session.waitForGeometry(kFullScreen), "");
+
+    altEnter();
+    expectPage(session, {}, kSquarePicture, "square pixels between black bars");
+    EXPECT_EQ(session.waitForGeometry(kFullScreen), "");
+
+    altEnter();
+    EXPECT_EQ(session.waitForImage(smoothed(kSquarePicture)), "") << "square pixels smoothed";
+
+    altEnter();
+    EXPECT_EQ(session.waitForGeometry(Rect{0, 0, 640, 400}), "") << "windowed";
+    expectPage(session, {}, kWindowedPicture, "windowed");
+
+    altEnter();
+    EXPECT_EQ(session.waitForGeometry(kFullScreen), "") << "full screen again";
+    expectPage(session, {}, kStretchedPicture, "stretched again");
+
+    // The keys were display actions only: the page still answers "6".
+    session.x().type("6");
+    expectPage(session, {"6"}, kStretchedPicture, "model 2 after the display changes");
+}
+
+TEST(GameWindow, PauseHoldsTheGameUntilTheNextKeyWhichIsNotQueued) {
+    GameSession session;
+    ASSERT_EQ(session.waitForGeometry(kFullScreen), "");
+    ASSERT_EQ(session.startRace(), "");
+    ASSERT_EQ(expectDrawing(session), "") << "the race redraws by itself while no key comes";
+
+    session.x().tap(XK_Pause);
+    std::this_thread::sleep_for(300ms);
+    const auto held = session.x().capture(session.window());
+    ASSERT_TRUE(held);
+    std::this_thread::sleep_for(800ms);
+    EXPECT_EQ(session.x().capture(session.window()), held) << "the game went on during Pause";
+    // A modifier alone does not end the pause.
+    session.x().tap(XK_Shift_L);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(session.x().capture(session.window()), held) << "Shift ended the pause";
+
+    // "6" ends the pause and goes no further: the car stays at (10, 80).
+    session.x().type("6");
+    EXPECT_EQ(expectDrawing(session), "") << "the game did not resume";
+    std::this_thread::sleep_for(300ms);
+    const ScriptedScreen unmoved = scriptedScreen({" "});
+    std::string wrong = session.waitForFrame(kStretchedPicture, [&](const FrameRgb& f) {
+        return compareRegion(f, unmoved.frame, aroundCar(10, 80));
+    });
+    EXPECT_EQ(wrong, "") << "the key that ended the pause moved the car";
+
+    session.x().type("6");
+    const ScriptedScreen moved = scriptedScreen({" ", "6"});
+    wrong = session.waitForFrame(kStretchedPicture, [&](const FrameRgb& f) {
+        return compareRegion(f, moved.frame, aroundCar(11, 80));
+    });
+    EXPECT_EQ(wrong, "") << "the next key did not move the car";
+
+    // Ctrl+Break ends the game even while it is held.
+    session.x().tap(XK_Pause);
+    std::this_thread::sleep_for(300ms);
+    session.x().tap(XK_Pause, {XK_Control_L});
+    EXPECT_EQ(expectExit(session), "");
+}
+
+// How the player ends the game, and what the game is doing meanwhile.
+enum class Stage { Selection, Countdown, Race };
+enum class Ending { CloseRequest, AltF4, CtrlBreak };
+struct ExitCase {
+    const char* name;
+    bool windowManager;
+    bool displayOption;
+    Stage stage;
+    Ending ending;
+};
+
+class GameExit : public ::testing::TestWithParam<ExitCase> {};
+
+std::string exitCaseName(const ::testing::TestParamInfo<ExitCase>& param) {
+    return param.param.name;
+}
+
+TEST_P(GameExit, EndsAtOnceWithExitCodeZeroAndNoMessage) {
+    const ExitCase& c = GetParam();
+    GameSession session(
+        GameSession::Options{.windowManager = c.windowManager, .displayOption = c.displayOption});
+    ASSERT_EQ(session.waitForGeometry(kFullScreen), "") << "not full screen";
+    expectPage(session, {}, kStretchedPicture, "model 1");
+    if (c.stage == Stage::Countdown) {
+        session.x().type(" ");
+        const FramePixels three = countdownDigit('3');
+        ASSERT_EQ(session.waitForFrame(
+                      kStretchedPicture,
+                      [&](const FrameRgb& f) { return compareRegion(f, three, kDigitCell); }),
+                  "");
+    } else if (c.stage == Stage::Race) {
+        ASSERT_EQ(session.startRace(), "");
+    }
+    switch (c.ending) {
+        case Ending::CloseRequest:
+            session.x().sendDeleteWindow(session.window());
+            break;
+        case Ending::AltF4:
+            session.x().tap(XK_F4, {XK_Alt_L});
+            break;
+        case Ending::CtrlBreak:
+            session.x().tap(XK_Pause, {XK_Control_L});
+            break;
+    }
+    EXPECT_EQ(expectExit(session), "");
+}
+
+// name | window manager | -display option | what the game is doing | how it is ended
+INSTANTIATE_TEST_SUITE_P(Endings, GameExit,
+                         ::testing::Values(ExitCase{"CloseRequestOnTheSelectionPage", false, false,
+                                                    Stage::Selection, Ending::CloseRequest},
+                                           ExitCase{"AltF4WithoutWindowManagerDuringTheCountdown",
+                                                    false, false, Stage::Countdown, Ending::AltF4},
+                                           ExitCase{"AltF4UnderAWindowManagerDuringTheRace", true,
+                                                    false, Stage::Race, Ending::AltF4},
+                                           ExitCase{"CtrlBreakDuringTheRaceOnADisplayNamedByOption",
+                                                    false, true, Stage::Race, Ending::CtrlBreak}),
+                         exitCaseName);
+
+TEST(GameWindow, WithoutADisplayFailsWithTheToolkitsMessage) {
+    Process game(
+        Process::Options{.argv = {RACER_GAME}, .environment = {{"DISPLAY", std::nullopt}}});
+    const auto status = game.waitExit(kStartTimeout);
+    ASSERT_TRUE(status) << "the game still runs";
+    ASSERT_TRUE(WIFEXITED(*status)) << describeStatus(*status);
+    EXPECT_NE(WEXITSTATUS(*status), 0);
+    EXPECT_NE(game.standardError().find("failed to open display"), std::string::npos)
+        << game.standardError();
+}
+
+}  // namespace
+}  // namespace racer::e2e
