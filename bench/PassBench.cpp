@@ -1,0 +1,189 @@
+// One race pass against a floor of the work it cannot avoid, and the idle polling of InputWait.
+//
+// The floor does what every pass must do, in plain memory and plain loops: clear 64 000 bytes,
+// take the same 321 clock readings with their reseeds and draws, and write the same wall and
+// car pixels. Both run while a second thread snapshots the frame every 16 ms, as the window
+// does.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "course/LevelTable.h"
+#include "course/SceneRedraw.h"
+#include "game/CarCatalogue.h"
+#include "game/GameState.h"
+#include "platform/DesktopPlatform.h"
+#include "platform/GameClock.h"
+#include "platform/Random.h"
+#include "platform/RunControl.h"
+#include "race/PlayerControls.h"
+#include "race/RivalDriver.h"
+
+namespace racer {
+namespace {
+
+// The desktop platform with the system's clocks, and the window's snapshot thread beside it.
+class Desktop {
+  public:
+    Desktop() : platform_(GameClock::alignedToSecond(clockSource_), control_) {
+        platform_.setScreenMode();
+        snapshotter_ = std::jthread([this](const std::stop_token& stop) {
+            FramePixels copy{};
+            while (!stop.stop_requested()) {
+                platform_.frame().snapshot(copy);
+                benchmark::DoNotOptimize(copy.data());
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            }
+        });
+    }
+
+    DesktopPlatform& platform() { return platform_; }
+
+  private:
+    SystemClockSource clockSource_;
+    RunControl control_;
+    DesktopPlatform platform_;
+    std::jthread snapshotter_;  // last member: stops and joins before the platform goes
+};
+
+// Level 1 with both cars, as after the first LevelLoad, the countdown already shown.
+GameState raceOnLevelOne() {
+    GameState state;
+    state.playerModel = 2;
+    state.playerX = 10;
+    state.playerY = 80;
+    state.playerBodyColor = 38;
+    state.playerCabinColor = 39;
+    state.playerGlassColor = 31;
+    state.rivalModel = 4;
+    state.rivalX = 10;
+    state.rivalY = 40;
+    state.rivalBodyColor = 70;
+    state.rivalCabinColor = 123;
+    state.rivalGlassColor = 31;
+    state.rivalLevel = 1;
+    state.playerLevel = 1;
+    state.countdownDone = 1;
+    state.rivalPeriod = 3;
+    const LevelRow& row = levelRow(1);
+    const std::array<std::array<float*, 2>, kSegmentCount> scene{{
+        {&state.wallTop1, &state.wallBottom1},
+        {&state.wallTop2, &state.wallBottom2},
+        {&state.wallTop3, &state.wallBottom3},
+        {&state.wallTop4, &state.wallBottom4},
+        {&state.wallTop5, &state.wallBottom5},
+        {&state.wallTop6, &state.wallBottom6},
+    }};
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        *scene[i][0] = static_cast<float>(row[i].top);
+        *scene[i][1] = static_cast<float>(row[i].bottom);
+    }
+    return state;
+}
+
+void BM_Pass(benchmark::State& bench) {
+    Desktop desktop;
+    DesktopPlatform& platform = desktop.platform();
+    const GameState start = raceOnLevelOne();
+    GameState state = start;
+    for (auto _ : bench) {
+        // Back to the start every pass, so the rival stays on level 1 beside the player.
+        state.rivalX = start.rivalX;
+        state.rivalY = start.rivalY;
+        state.rivalLevel = start.rivalLevel;
+        sceneRedraw(state, platform);
+        wallSweep(state, platform);
+        countdown(state, platform);
+        boostUpdate(state, platform);
+        rivalStep(state, platform);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Pass)->Unit(benchmark::kMicrosecond);
+
+struct PixelWrite {
+    std::size_t index;
+    std::uint8_t colour;
+};
+
+// The car pixels of the pass's scene, read back once from a frame the game drew them into.
+std::vector<PixelWrite> carPixels(DesktopPlatform& platform, const GameState& state) {
+    platform.clearScreen();
+    drawCar(platform, state.playerModel, state.playerX, state.playerY, state.playerBodyColor,
+            state.playerCabinColor, state.playerGlassColor);
+    drawCar(platform, state.rivalModel, state.rivalX, state.rivalY, state.rivalBodyColor,
+            state.rivalCabinColor, state.rivalGlassColor);
+    std::vector<PixelWrite> pixels;
+    for (int y = 0; y < kFrameHeight; ++y) {
+        for (int x = 0; x < kFrameWidth; ++x) {
+            if (const std::uint8_t c = platform.frame().pixel(x, y); c != 0) {
+                pixels.push_back({static_cast<std::size_t>(y * kFrameWidth + x), c});
+            }
+        }
+    }
+    return pixels;
+}
+
+void BM_PassFloor(benchmark::State& bench) {
+    Desktop desktop;
+    DesktopPlatform& platform = desktop.platform();
+    const GameState state = raceOnLevelOne();
+    const std::vector<PixelWrite> cars = carPixels(platform, state);
+    std::array<int, kFrameWidth> top{};
+    std::array<int, kFrameWidth> bottom{};
+    constexpr std::array<int, kSegmentCount> kFirstColumn{0, 52, 104, 158, 212, 266};
+    for (std::size_t s = 0; s < kSegmentCount; ++s) {
+        const int end = s + 1 < kSegmentCount ? kFirstColumn[s + 1] : kFrameWidth;
+        for (int x = kFirstColumn[s]; x < end; ++x) {
+            top[static_cast<std::size_t>(x)] = levelRow(1)[s].top;
+            bottom[static_cast<std::size_t>(x)] = levelRow(1)[s].bottom;
+        }
+    }
+    RandomGenerator generator;
+    const GameClock& clock = platform.clock();
+    std::vector<std::uint8_t> plain(kFramePixels);
+    for (auto _ : bench) {
+        std::memset(plain.data(), 0, plain.size());
+        for (const PixelWrite& p : cars) {
+            plain[p.index] = p.colour;
+        }
+        for (int x = kFrameWidth - 1; x >= 0; --x) {
+            generator.reseed(static_cast<double>(clock.readClock()));
+            const auto colour = static_cast<std::uint8_t>(wholeBelow(generator.nextRandom(), 47));
+            const auto column = static_cast<std::size_t>(x);
+            for (int y = 1; y <= top[column]; ++y) {
+                plain[static_cast<std::size_t>(y) * kFrameWidth + column] = colour;
+            }
+            for (int y = bottom[column]; y < kFrameHeight; ++y) {
+                plain[static_cast<std::size_t>(y) * kFrameWidth + column] = colour;
+            }
+        }
+        // The rival's boost draw.
+        generator.reseed(static_cast<double>(clock.readClock()));
+        benchmark::DoNotOptimize(wholeBelow(generator.nextRandom(), 200));
+        benchmark::DoNotOptimize(plain.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PassFloor)->Unit(benchmark::kMicrosecond);
+
+// InputWait with nothing typed: 20 000 polls, each yielding once, until the forced redraw.
+void BM_IdlePollsToForcedRedraw(benchmark::State& bench) {
+    Desktop desktop;
+    DesktopPlatform& platform = desktop.platform();
+    GameState state = raceOnLevelOne();
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(inputWait(state, platform));
+    }
+}
+BENCHMARK(BM_IdlePollsToForcedRedraw)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace racer
