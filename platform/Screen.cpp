@@ -1,5 +1,6 @@
 #include "platform/Screen.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -57,6 +58,21 @@ bool clipEnd(Point& end, Point other) {
            (end.y > kLastRow && take(crossingAtRow(end, other, kLastRow)));
 }
 
+// std::round on a float, without the library call: nearest whole number, halves away from zero.
+// Exact for the running values of a clipped line, which stay far inside the int range:
+// subtracting the truncated value loses no bits.
+inline int roundHalfAwayFromZero(float value) {
+    const auto whole = static_cast<int>(value);
+    const float fraction = value - static_cast<float>(whole);
+    if (fraction >= 0.5F) {
+        return whole + 1;
+    }
+    if (fraction <= -0.5F) {
+        return whole - 1;
+    }
+    return whole;
+}
+
 bool bothBeyondOneEdge(Point a, Point b) {
     return (a.x > kLastColumn && b.x > kLastColumn) || (a.x < 0 && b.x < 0) ||
            (a.y < 0 && b.y < 0) || (a.y > kLastRow && b.y > kLastRow);
@@ -96,8 +112,17 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int color) {
     const int by = static_cast<int>(b.y);
     const int dx = std::abs(bx - ax);
     const int dy = std::abs(by - ay);
-    if (dx == 0 && dy == 0) {
-        frame_.setPixel(ax, ay, index);
+    // A row or a column: the running value never moves off its start.
+    if (dy == 0) {
+        for (int x = std::min(ax, bx); x <= std::max(ax, bx); ++x) {
+            frame_.setPixel(x, ay, index);
+        }
+        return;
+    }
+    if (dx == 0) {
+        for (int y = std::min(ay, by); y <= std::max(ay, by); ++y) {
+            frame_.setPixel(ax, y, index);
+        }
         return;
     }
     // The minor coordinate runs in single precision and each pixel rounds it half away from
@@ -107,7 +132,7 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int color) {
         const float stepY = static_cast<float>(by - ay) / static_cast<float>(dx);
         float y = static_cast<float>(ay);
         for (int i = 0, x = ax; i <= dx; ++i, x += stepX) {
-            frame_.setPixel(x, static_cast<int>(std::round(y)), index);
+            frame_.setPixel(x, roundHalfAwayFromZero(y), index);
             y += stepY;
         }
     } else {
@@ -115,7 +140,7 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int color) {
         const float stepX = static_cast<float>(bx - ax) / static_cast<float>(dy);
         float x = static_cast<float>(ax);
         for (int i = 0, y = ay; i <= dy; ++i, y += stepY) {
-            frame_.setPixel(static_cast<int>(std::round(x)), y, index);
+            frame_.setPixel(roundHalfAwayFromZero(x), y, index);
             x += stepX;
         }
     }

@@ -1,0 +1,134 @@
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/GameClock.h"
+#include "platform/Random.h"
+#include "platform/Screen.h"
+
+namespace racer {
+namespace {
+
+void drawLineCase(benchmark::State& state, float x1, float y1, float x2, float y2, int pixels) {
+    Screen screen;
+    screen.setScreenMode();
+    int color = 1;
+    for (auto _ : state) {
+        screen.drawLine(x1, y1, x2, y2, color);
+        color = (color + 1) & 0xFF;
+    }
+    state.SetItemsProcessed(state.iterations() * pixels);
+    benchmark::DoNotOptimize(screen.frame().pixel(0, 0));
+}
+
+void BM_DrawLineHorizontal(benchmark::State& state) {
+    drawLineCase(state, 0, 100, 319, 100, 320);
+}
+void BM_DrawLineVertical(benchmark::State& state) {
+    drawLineCase(state, 160, 0, 160, 199, 200);
+}
+void BM_DrawLineSlanted(benchmark::State& state) {
+    drawLineCase(state, 0, 0, 319, 199, 320);
+}
+// Both ends far outside; clipped to (0,100)-(319,199)-ish before drawing.
+void BM_DrawLineClipped(benchmark::State& state) {
+    drawLineCase(state, -1000, -300, 1400, 700, 320);
+}
+// A bottom wall column as the game draws it: from below the frame up to the wall's edge.
+void BM_DrawLineWallColumn(benchmark::State& state) {
+    drawLineCase(state, 40, 300, 40, 106, 94);
+}
+
+BENCHMARK(BM_DrawLineHorizontal);
+BENCHMARK(BM_DrawLineVertical);
+BENCHMARK(BM_DrawLineSlanted);
+BENCHMARK(BM_DrawLineClipped);
+BENCHMARK(BM_DrawLineWallColumn);
+
+// Level 1's walls: six segments, each with the bottom row of its top wall and the top row of
+// its bottom wall.
+struct WallSegment {
+    int firstColumn;
+    int lastColumn;
+    int top;
+    int bottom;
+};
+constexpr std::array<WallSegment, 6> kLevelOneWalls{{{0, 51, 24, 106},
+                                                     {52, 103, 44, 127},
+                                                     {104, 157, 66, 156},
+                                                     {158, 211, 44, 132},
+                                                     {212, 265, 25, 96},
+                                                     {266, 319, 13, 85}}};
+
+// One pass's drawing: a clear, then 320 wall columns, top wall from row 1 down to its edge and
+// bottom wall from row 300 (clipped) up to its edge.
+void drawLevelFrame(Screen& screen, const auto& columnColor) {
+    screen.clearScreen();
+    for (const WallSegment& segment : kLevelOneWalls) {
+        for (int x = segment.firstColumn; x <= segment.lastColumn; ++x) {
+            const int color = columnColor();
+            const auto column = static_cast<float>(x);
+            screen.drawLine(column, 1, column, static_cast<float>(segment.top), color);
+            screen.drawLine(column, 300, column, static_cast<float>(segment.bottom), color);
+        }
+    }
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+    Screen screen;
+    screen.setScreenMode();
+    int color = 0;
+    for (auto _ : state) {
+        drawLevelFrame(screen, [&color] { return color = (color + 1) & 0xFF; });
+    }
+    benchmark::DoNotOptimize(screen.frame().pixel(0, 1));
+}
+BENCHMARK(BM_LevelFrame);
+
+// The same with what the game does before each column: a clock reading, a reseed and a draw.
+void BM_LevelFrameWithClockAndRandom(benchmark::State& state) {
+    SystemClockSource source;
+    const GameClock clock(source, 0, 43'200'000);
+    RandomGenerator random;
+    Screen screen;
+    screen.setScreenMode();
+    for (auto _ : state) {
+        drawLevelFrame(screen, [&] {
+            random.reseed(static_cast<double>(clock.readClock()));
+            return roundToIndex(wholeBelow(random.nextRandom(), 200));
+        });
+    }
+    benchmark::DoNotOptimize(screen.frame().pixel(0, 1));
+}
+BENCHMARK(BM_LevelFrameWithClockAndRandom);
+
+// What the window thread does about 60 times a second.
+void BM_FrameSnapshot(benchmark::State& state) {
+    Screen screen;
+    screen.setScreenMode();
+    FramePixels copy{};
+    for (auto _ : state) {
+        screen.frame().snapshot(copy);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kFramePixels));
+}
+BENCHMARK(BM_FrameSnapshot);
+
+void BM_PrintTextRow(benchmark::State& state) {
+    Screen screen;
+    screen.setScreenMode();
+    const std::string row(kTextColumns, 'W');
+    for (auto _ : state) {
+        screen.locateCursor(12, 1);
+        screen.printText(row);
+    }
+    state.SetItemsProcessed(state.iterations() * kTextColumns);
+}
+BENCHMARK(BM_PrintTextRow);
+
+}  // namespace
+}  // namespace racer
