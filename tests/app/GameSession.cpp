@@ -1,5 +1,7 @@
 #include "tests/app/GameSession.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -45,6 +47,19 @@ GameSession::GameSession(const Options& options) {
     }
 }
 
+GameSession::~GameSession() {
+    if (!game_) {
+        return;
+    }
+    const std::string said = game_->standardError();
+    for (const char* mark : {"Sanitizer", "runtime error:"}) {
+        if (said.find(mark) != std::string::npos) {
+            ADD_FAILURE() << "the game reported:\n" << said;
+            break;
+        }
+    }
+}
+
 std::string GameSession::waitForGeometry(const Rect& expected, Milliseconds timeout) {
     std::string complaint;
     waitFor(
@@ -70,7 +85,7 @@ std::string GameSession::waitForImage(const ImageCheck& check, Milliseconds time
             complaint = last_ ? check(*last_) : "the window cannot be read";
             return complaint.empty();
         },
-        timeout, 15ms);
+        timeout, 25ms);
     return complaint;
 }
 

@@ -35,6 +35,10 @@ class GameSession {
 
     explicit GameSession(const Options& options);
     GameSession() : GameSession(Options{}) {}
+    // Fails the running test if the game reported a sanitizer finding.
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
 
     [[nodiscard]] XClient& x() { return *x_; }
     [[nodiscard]] Process& game() { return *game_; }

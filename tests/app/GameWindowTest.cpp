@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +243,10 @@ struct ExitCase {
 };
 
 class GameExit : public ::testing::TestWithParam<ExitCase> {};
+
+std::ostream& operator<<(std::ostream& out, const ExitCase& c) {
+    return out << c.name;
+}
 
 std::string exitCaseName(const ::testing::TestParamInfo<ExitCase>& param) {
     return param.param.name;
