@@ -18,13 +18,15 @@ constexpr float kSpellDraw = 1;
 constexpr float kNormalPeriod = 3;
 constexpr float kFastPeriod = 1;
 constexpr float kPhaseReset = 4;
-constexpr float kWindowWidth = 25;  // strict on both ends
-constexpr float kCarHeightBelowTop = 11;
+constexpr float kWindowWidth = 25;        // strict on both ends
+constexpr float kCarHeightBelowTop = 11;  // y at most bottom - 11 keeps the car off the wall
 constexpr float kRightEdge = 300;
 constexpr float kEntryX = -11;
 constexpr float kLevelAfterLast = 9;
 
-// The rival's look-ahead boundaries, and the fields of its wall copy, segment by segment.
+// The rival's look-ahead boundaries, and the fields of its wall copy, segment by segment. The
+// boundaries are not the walls' first columns (158, 212, 266 from segment 4 on): those windows
+// end a little before their segment begins.
 struct LookAhead {
     float GameState::*boundary;
     float boundaryValue;
