@@ -6,10 +6,13 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <ratio>
 #include <utility>
 
 #include "platform/DesktopPlatform.h"
@@ -23,9 +26,10 @@ namespace racer {
 
 namespace {
 
-constexpr int kTicksPerSecond = 60;
+// The window's tick: 1/60 s.
+using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 60>>;
 // A timer that has fallen this far behind its schedule starts a new one instead of catching up.
-constexpr int kLateLimitMs = 100;
+constexpr auto kLateLimit = std::chrono::milliseconds(100);
 
 // Ends the process at once. exit() would run static destructors while the game thread still
 // runs; the game keeps nothing that needs saving or flushing.
@@ -133,7 +137,7 @@ class GameWindow {
         presenter_.emplace(paletteRgba);
         // Needs the window's context to be current, which glutCreateWindow made it.
         watch_ = std::make_unique<KeyWatch>();
-        startMs_ = glutGet(GLUT_ELAPSED_TIME);
+        scheduleStart_ = std::chrono::steady_clock::now();
     }
 
     void onDisplay() {
@@ -172,15 +176,19 @@ class GameWindow {
 
     void scheduleTick() {
         // A steady schedule: tick n is due at start + n/60 s, whenever the previous one ran.
+        // The toolkit's timers count whole milliseconds; rounding the delay up keeps every tick
+        // at or just after its due time, so the error never builds up.
         ++tick_;
-        const int now = glutGet(GLUT_ELAPSED_TIME);
-        int due = startMs_ + tick_ * 1000 / kTicksPerSecond;
-        if (now - due > kLateLimitMs) {
-            startMs_ = now;
+        const auto now = std::chrono::steady_clock::now();
+        auto due = scheduleStart_ + Ticks(tick_);
+        if (now - due > kLateLimit) {
+            scheduleStart_ = now;
             tick_ = 1;
-            due = startMs_ + 1000 / kTicksPerSecond;
+            due = scheduleStart_ + Ticks(tick_);
         }
-        glutTimerFunc(static_cast<unsigned int>(std::max(0, due - now)), timerThunk, 0);
+        const auto delay = std::max(std::chrono::ceil<std::chrono::milliseconds>(due - now),
+                                    std::chrono::milliseconds(0));
+        glutTimerFunc(static_cast<unsigned int>(delay.count()), timerThunk, 0);
     }
 
     static void timerThunk(int);
@@ -261,8 +269,8 @@ class GameWindow {
     bool fullScreen_ = false;
     int width_ = kWindowedWidth;
     int height_ = kWindowedHeight;
-    int startMs_ = 0;
-    int tick_ = 0;
+    std::chrono::steady_clock::time_point scheduleStart_;
+    std::int64_t tick_ = 0;
 };
 
 // The toolkit's callbacks are plain functions without a user pointer; this is how they find the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -301,8 +302,10 @@ TEST(GameWindow, WithoutADisplayFailsWithTheToolkitsMessage) {
     ASSERT_TRUE(status) << "the game still runs";
     ASSERT_TRUE(WIFEXITED(*status)) << describeStatus(*status);
     EXPECT_NE(WEXITSTATUS(*status), 0);
-    EXPECT_NE(game.standardError().find("failed to open display"), std::string::npos)
-        << game.standardError();
+    // The toolkit's one line, and nothing else: no crash report, no sanitizer finding.
+    const std::string said = game.standardError();
+    EXPECT_NE(said.find("failed to open display"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 }  // namespace
