@@ -2,8 +2,8 @@
 //
 // The floor does what every pass must do, in plain memory and plain loops: clear 64 000 bytes,
 // take the same 321 clock readings with their reseeds and draws, and write the same wall and
-// car pixels. Both run while a second thread snapshots the frame every 16 ms, as the window
-// does.
+// car pixels. Both run while a second thread takes the newest shown frame every 16 ms, as the
+// window does.
 
 #include <benchmark/benchmark.h>
 
@@ -35,10 +35,8 @@ class Desktop {
     Desktop() : platform_(GameClock::alignedToSecond(clockSource_), control_) {
         platform_.setScreenMode();
         snapshotter_ = std::jthread([this](const std::stop_token& stop) {
-            FramePixels copy{};
             while (!stop.stop_requested()) {
-                platform_.frame().snapshot(copy);
-                benchmark::DoNotOptimize(copy.data());
+                benchmark::DoNotOptimize(platform_.shownFrame().data());
                 std::this_thread::sleep_for(std::chrono::milliseconds(16));
             }
         });
@@ -103,6 +101,9 @@ void BM_Pass(benchmark::State& bench) {
         countdown(state, platform);
         boostUpdate(state, platform);
         rivalStep(state, platform);
+        // InputWait's first poll, which hands the finished frame to the window: without it the
+        // pass would draw a screen that nobody can see.
+        benchmark::DoNotOptimize(platform.pollKey());
         benchmark::ClobberMemory();
     }
 }

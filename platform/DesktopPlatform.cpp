@@ -18,7 +18,16 @@ void DesktopPlatform::enterFullScreen() {
     control().requestFullScreen();
 }
 
+void DesktopPlatform::publishFrame() {
+    if (screen().takeChanges()) {
+        shown_.publish(frame().pixels());
+    }
+}
+
+// The game draws a whole pass before it polls, so this is where a finished screen goes out to
+// the window.
 std::string DesktopPlatform::pollKey() {
+    publishFrame();
     control().holdWhilePaused();
     std::this_thread::yield();
     return keys().pop();
@@ -27,6 +36,7 @@ std::string DesktopPlatform::pollKey() {
 // Time spent paused does not count: the wait resumes with the time it had left, so a countdown
 // interrupted by Pause goes on where it stopped.
 void DesktopPlatform::waitSeconds(double seconds) {
+    publishFrame();
     const std::uint64_t keyDownsAtStart = keys().keyDowns();
     double remainingMs = seconds * 1000.0;
     if (!(remainingMs > 0)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -14,28 +15,63 @@ inline constexpr std::size_t kFramePixels = std::size_t{kFrameWidth} * kFrameHei
 // A copy of the frame: palette indices, row by row from the top-left pixel.
 using FramePixels = std::array<std::uint8_t, kFramePixels>;
 
-// The 320x200 frame of palette indices. One thread draws into it (the game); any other thread
-// may take a snapshot at any moment without a data race and without making the drawer wait.
-// The pixels are held in 64-bit atomic words written with relaxed stores, so drawing costs the
-// same as into plain memory; a snapshot may show a pass partly drawn, never a torn byte.
+// The 320x200 frame of palette indices that the game draws into. It is plain memory owned by
+// the drawing thread, so a pixel costs one byte store; other threads see the frame only through
+// a FrameExchange.
 class Frame {
-public:
-    Frame();
-
+  public:
     // Every pixel becomes `index`.
-    void fill(std::uint8_t index);
-    // Pixels outside the frame are ignored. Drawing thread only.
-    void setPixel(int x, int y, std::uint8_t index);
+    void fill(std::uint8_t index) { pixels_.fill(index); }
+
+    // Pixels outside the frame are ignored.
+    void setPixel(int x, int y, std::uint8_t index) {
+        if (inFrame(x, y)) {
+            pixels_[offset(x, y)] = index;
+        }
+    }
     // 0 outside the frame.
-    [[nodiscard]] std::uint8_t pixel(int x, int y) const;
+    [[nodiscard]] std::uint8_t pixel(int x, int y) const {
+        return inFrame(x, y) ? pixels_[offset(x, y)] : std::uint8_t{0};
+    }
 
-    // Safe from any thread while the drawing thread draws.
-    void snapshot(FramePixels& out) const;
-    [[nodiscard]] FramePixels snapshot() const;
+    [[nodiscard]] const FramePixels& pixels() const { return pixels_; }
+    void snapshot(FramePixels& out) const { out = pixels_; }
+    [[nodiscard]] FramePixels snapshot() const { return pixels_; }
 
-private:
-    static constexpr std::size_t kWords = kFramePixels / 8;
-    std::array<std::atomic<std::uint64_t>, kWords> words_;
+  private:
+    // One unsigned comparison per axis also rejects negative coordinates.
+    static constexpr bool inFrame(int x, int y) {
+        return static_cast<unsigned>(x) < unsigned{kFrameWidth} &&
+               static_cast<unsigned>(y) < unsigned{kFrameHeight};
+    }
+    static constexpr std::size_t offset(int x, int y) {
+        return static_cast<std::size_t>(y) * kFrameWidth + static_cast<std::size_t>(x);
+    }
+
+    FramePixels pixels_{};
+};
+
+// Hands finished frames from the drawing thread to one reading thread (the window) without a
+// lock and without either side ever waiting for the other: three buffers, one owned by each
+// side and one in the middle that the two swap atomically. The reader always gets the newest
+// frame published so far; frames published in between are skipped.
+class FrameExchange {
+  public:
+    // Drawing thread: copies `pixels` and makes them the newest frame.
+    void publish(const FramePixels& pixels);
+    // Reading thread: the newest frame published, or a black frame before the first. The
+    // reference stays valid and unchanged until this thread calls latest() again.
+    const FramePixels& latest();
+
+  private:
+    static constexpr unsigned kFresh =
+        4;  // set on the middle index while the reader hasn't taken it
+    static constexpr unsigned kIndex = 3;
+
+    std::array<FramePixels, 3> buffers_{};
+    unsigned back_ = 0;   // drawing thread's
+    unsigned front_ = 1;  // reading thread's
+    std::atomic<unsigned> middle_{2};
 };
 
 }  // namespace racer

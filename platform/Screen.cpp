@@ -81,6 +81,7 @@ bool bothBeyondOneEdge(Point a, Point b) {
 }  // namespace
 
 void Screen::setScreenMode() {
+    changed_ = true;
     frame_.fill(0);
     textColor_ = 15;
     cursorRow_ = 1;
@@ -88,6 +89,7 @@ void Screen::setScreenMode() {
 }
 
 void Screen::clearScreen() {
+    changed_ = true;
     frame_.fill(0);
     cursorRow_ = 1;
     cursorColumn_ = 1;
@@ -104,6 +106,7 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int color) {
         return;
     }
 
+    changed_ = true;
     const std::uint8_t index = paletteIndex(color);
     // Both ends now lie on the frame, so they fit an int.
     const int ax = static_cast<int>(a.x);
@@ -156,6 +159,7 @@ void Screen::locateCursor(int row, int column) {
 }
 
 void Screen::printText(std::string_view text) {
+    changed_ = true;
     // Wide enough that no cursor position plus any text length overflows.
     long long column = cursorColumn_;
     const bool rowOnScreen = cursorRow_ >= 1 && cursorRow_ <= kTextRows;

@@ -12,7 +12,7 @@ inline constexpr int kCellSize = 8;
 
 // The drawing and text operations of the game, over one Frame.
 class Screen {
-public:
+  public:
     // Frame all 0, text colour 15, cursor at row 1, column 1.
     void setScreenMode();
     // Frame all 0, cursor home.
@@ -34,19 +34,28 @@ public:
     void locateCursor(int row, int column);
     void printText(std::string_view text);
 
+    // True when anything was drawn since the last call: the platform publishes the frame to the
+    // window only then.
+    bool takeChanges() {
+        const bool changed = changed_;
+        changed_ = false;
+        return changed;
+    }
+
     [[nodiscard]] Frame& frame() { return frame_; }
     [[nodiscard]] const Frame& frame() const { return frame_; }
     [[nodiscard]] int textColor() const { return textColor_; }
     [[nodiscard]] int cursorRow() const { return cursorRow_; }
     [[nodiscard]] int cursorColumn() const { return cursorColumn_; }
 
-private:
+  private:
     void drawCell(int row, int column, unsigned char glyph);
 
     Frame frame_;
     int textColor_ = 15;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
+    bool changed_ = true;
 };
 
 }  // namespace racer

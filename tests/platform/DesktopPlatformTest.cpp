@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -58,6 +59,24 @@ TEST_F(DesktopPlatformTest, EnterFullScreenAsksTheWindowOnce) {
     platform.enterFullScreen();
     EXPECT_TRUE(control.takeFullScreenRequest());
     EXPECT_FALSE(control.takeFullScreenRequest());
+}
+
+// The window sees what the game drew once the game polls or waits, never a pass in progress.
+TEST_F(DesktopPlatformTest, DrawingReachesTheWindowAtTheNextPollOrWait) {
+    platform.setScreenMode();
+    platform.drawLine(0, 5, 319, 5, 9);
+    EXPECT_EQ(platform.shownFrame()[5 * 320 + 100], 0);
+    EXPECT_EQ(platform.pollKey(), "");
+    EXPECT_EQ(platform.shownFrame()[5 * 320 + 100], 9);
+
+    platform.locateCursor(1, 1);
+    platform.printText("3");
+    platform.waitSeconds(0);
+    const FramePixels& shown = platform.shownFrame();
+    EXPECT_EQ(std::count(shown.begin(), shown.begin() + 8 * 320, 15),
+              std::count(platform.frame().pixels().begin(),
+                         platform.frame().pixels().begin() + 8 * 320, 15));
+    EXPECT_GT(std::count(shown.begin(), shown.begin() + 8 * 320, 15), 0);
 }
 
 // What the window thread does to release a held game.

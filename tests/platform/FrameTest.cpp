@@ -63,36 +63,55 @@ TEST(FrameTest, IgnoresPixelsOutsideAndReadsThemAsZero) {
     EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p == 5; }));
 }
 
-// One thread draws while another copies the frame, as the game and the window do. Every copied
-// pixel must be a colour that was really drawn; ThreadSanitizer checks that there is no race.
-TEST(FrameTest, SnapshotFromAnotherThreadWhileDrawing) {
+TEST(FrameExchangeTest, ShowsBlackUntilTheFirstFrameThenTheNewest) {
+    FrameExchange exchange;
+    const FramePixels& before = exchange.latest();
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](std::uint8_t p) { return p == 0; }));
+
     Frame frame;
+    for (std::uint8_t colour = 1; colour <= 3; ++colour) {
+        frame.fill(colour);
+        exchange.publish(frame.pixels());
+    }
+    // Frames published between two reads are skipped; the reader gets the last one.
+    EXPECT_EQ(exchange.latest()[12345], 3);
+    // Nothing new: the same frame again.
+    EXPECT_EQ(exchange.latest()[0], 3);
+}
+
+// The game publishes frames while the window reads them. Every frame read must be one that was
+// published whole, and never older than one read before; ThreadSanitizer checks the sharing.
+TEST(FrameExchangeTest, ReaderNeverSeesATornOrOlderFrame) {
+    FrameExchange exchange;
     std::atomic<bool> done{false};
     std::thread drawer([&] {
-        for (int pass = 0; pass < 200; ++pass) {
-            frame.fill(1);
-            for (int y = 0; y < kFrameHeight; ++y) {
-                for (int x = 0; x < kFrameWidth; x += 3) {
-                    frame.setPixel(x, y, static_cast<std::uint8_t>(2 + (pass % 2)));
-                }
-            }
+        Frame frame;
+        for (int pass = 1; pass <= 2000; ++pass) {
+            frame.fill(static_cast<std::uint8_t>(pass % 250 + 1));
+            frame.setPixel(0, 0, static_cast<std::uint8_t>(pass / 250));
+            exchange.publish(frame.pixels());
         }
         done.store(true, std::memory_order_release);
     });
 
-    int snapshots = 0;
-    bool onlyDrawnColours = true;
-    FramePixels copy{};
-    while (!done.load(std::memory_order_acquire) || snapshots == 0) {
-        frame.snapshot(copy);
-        ++snapshots;
-        onlyDrawnColours = onlyDrawnColours &&
-                           std::all_of(copy.begin(), copy.end(), [](auto p) { return p <= 3; });
+    int newestSeen = 0;
+    bool whole = true;
+    bool inOrder = true;
+    while (!done.load(std::memory_order_acquire)) {
+        const FramePixels& shown = exchange.latest();
+        const std::uint8_t body = shown[1];
+        whole = whole && std::all_of(shown.begin() + 1, shown.end(),
+                                     [body](std::uint8_t p) { return p == body; });
+        if (body != 0) {
+            const int pass = shown[0] * 250 + body - 1;
+            inOrder = inOrder && pass >= newestSeen;
+            newestSeen = pass;
+        }
     }
     drawer.join();
-    EXPECT_TRUE(onlyDrawnColours);
-    EXPECT_EQ(frame.pixel(3, 7), 3);
-    EXPECT_EQ(frame.pixel(4, 7), 1);
+    EXPECT_TRUE(whole);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(exchange.latest()[1], 2000 % 250 + 1);
 }
 
 }  // namespace
