@@ -141,8 +141,7 @@ class GameWindow {
     }
 
     void onDisplay() {
-        platform_.frame().snapshot(snapshot_);
-        presenter_->draw(snapshot_, mode_, width_, height_);
+        presenter_->draw(platform_.shownFrame(), mode_, width_, height_);
         glutSwapBuffers();
         if (hooks_.afterPresent) {
             hooks_.afterPresent();
@@ -263,7 +262,6 @@ class GameWindow {
     std::optional<Presenter> presenter_;
     std::unique_ptr<KeyWatch> watch_;
     PauseGate gate_;
-    FramePixels snapshot_{};
     // Shown windowed until the game asks for full screen, which it does at once.
     DisplayMode mode_ = DisplayMode::Windowed;
     bool fullScreen_ = false;
