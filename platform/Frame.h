@@ -29,6 +29,28 @@ class Frame {
             pixels_[offset(x, y)] = index;
         }
     }
+    // Pixels y0..y1 of column x, or x0..x1 of row y, ends inclusive and in either order; the
+    // parts outside the frame are ignored. The walls are columns, so these are the hot paths.
+    void setColumn(int x, int y0, int y1, std::uint8_t index) {
+        if (static_cast<unsigned>(x) >= unsigned{kFrameWidth}) {
+            return;
+        }
+        const auto [top, bottom] = std::minmax(y0, y1);
+        const int last = std::min(bottom, kFrameHeight - 1);
+        for (int y = std::max(top, 0); y <= last; ++y) {
+            pixels_[offset(x, y)] = index;
+        }
+    }
+    void setRow(int y, int x0, int x1, std::uint8_t index) {
+        if (static_cast<unsigned>(y) >= unsigned{kFrameHeight}) {
+            return;
+        }
+        const auto [left, right] = std::minmax(x0, x1);
+        const int last = std::min(right, kFrameWidth - 1);
+        for (int x = std::max(left, 0); x <= last; ++x) {
+            pixels_[offset(x, y)] = index;
+        }
+    }
     // 0 outside the frame.
     [[nodiscard]] std::uint8_t pixel(int x, int y) const {
         return inFrame(x, y) ? pixels_[offset(x, y)] : std::uint8_t{0};

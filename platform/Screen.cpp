@@ -117,15 +117,11 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int color) {
     const int dy = std::abs(by - ay);
     // A row or a column: the running value never moves off its start.
     if (dy == 0) {
-        for (int x = std::min(ax, bx); x <= std::max(ax, bx); ++x) {
-            frame_.setPixel(x, ay, index);
-        }
+        frame_.setRow(ay, ax, bx, index);
         return;
     }
     if (dx == 0) {
-        for (int y = std::min(ay, by); y <= std::max(ay, by); ++y) {
-            frame_.setPixel(ax, y, index);
-        }
+        frame_.setColumn(ax, ay, by, index);
         return;
     }
     // The minor coordinate runs in single precision and each pixel rounds it half away from
