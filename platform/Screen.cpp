@@ -100,8 +100,9 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int color) {
         return;
     }
     // Coordinates round to nearest with ties to even, as the game's integer conversion does.
-    Point a{std::nearbyint(x1), std::nearbyint(y1)};
-    Point b{std::nearbyint(x2), std::nearbyint(y2)};
+    // Rounding the widened value gives the same whole number as rounding the single.
+    Point a{std::nearbyint(static_cast<double>(x1)), std::nearbyint(static_cast<double>(y1))};
+    Point b{std::nearbyint(static_cast<double>(x2)), std::nearbyint(static_cast<double>(y2))};
     if (bothBeyondOneEdge(a, b) || !clipEnd(a, b) || !clipEnd(b, a)) {
         return;
     }
