@@ -174,7 +174,9 @@ Font renderFont(const std::string& fontPath) {
 std::string rowsText(const Glyph& glyph) {
     std::string text;
     for (const std::uint8_t row : glyph) {
-        text += " " + hex(row, 2);
+        // Two appends rather than " " + hex(...), which trips a false -Wrestrict in GCC 12.
+        text += ' ';
+        text += hex(row, 2);
     }
     return text;
 }
