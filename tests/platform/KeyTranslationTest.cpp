@@ -10,7 +10,6 @@ namespace {
 
 using enum SpecialKey;
 
-constexpr KeyModifiers kNone{};
 constexpr KeyModifiers kCtrl{.ctrl = true};
 constexpr KeyModifiers kAlt{.alt = true};
 constexpr KeyModifiers kCtrlAlt{.ctrl = true, .alt = true};
