@@ -42,11 +42,11 @@ struct GameState {
     float wallColumn = 0;  // column the wall sweep is drawing
     float wallColor = 0;   // colour of that column, 0..46
     float countdownDone = 0;
-    float rivalBoost = 0;   // 1 during a fast spell
-    float boostTicks = 0;   // passes counted in the fast spell
-    float boostRoll = 0;    // latest draw 0..199 that may start a spell
-    float rivalPeriod = 0;  // passes per rival move: 3, or 1 in a fast spell
-    float rivalPhase = 0;   // pass counter compared with rivalPeriod
+    float rivalBoost = 0;    // 1 during a fast spell
+    float boostTicks = 0;    // passes counted in the fast spell
+    float boostRoll = 0;     // latest draw 0..199 that may start a spell
+    float rivalPeriod = 0;   // passes per rival move: 3, or 1 in a fast spell
+    float rivalPhase = 0;    // pass counter compared with rivalPeriod
     float rivalSteered = 0;  // 1 when the rival's latest move steered
     float lookAhead1 = 0;    // the rival's steering boundaries
     float lookAhead2 = 0;

@@ -8,7 +8,7 @@ namespace racer {
 // Where the game's time comes from. The desktop program reads the operating system; tests set
 // any time of day and any process time.
 class ClockSource {
-public:
+  public:
     virtual ~ClockSource() = default;
     // Milliseconds since the process started, wrapping at 2^32.
     virtual std::uint32_t processMilliseconds() = 0;
@@ -22,13 +22,13 @@ public:
 // The operating system's clocks: a monotonic clock counted from construction, time() and
 // localtime_r().
 class SystemClockSource final : public ClockSource {
-public:
+  public:
     SystemClockSource();
     std::uint32_t processMilliseconds() override;
     std::optional<std::int64_t> calendarSeconds() override;
     std::optional<std::uint32_t> localSecondOfDay(std::int64_t calendarSeconds) override;
 
-private:
+  private:
     std::int64_t baseNanoseconds_;
 };
 
@@ -42,7 +42,7 @@ float clockReadingAt(std::uint32_t timeOfDayMs);
 // The game's clock: local time of day, counted on the process clock from a start point that
 // start-up aligns to a calendar-second boundary.
 class GameClock {
-public:
+  public:
     GameClock(ClockSource& source, std::uint32_t startTicks, std::uint32_t startTimeOfDayMs);
 
     // Reads the calendar clock until its value changes and records that moment; this can take up
@@ -53,12 +53,14 @@ public:
     // Seconds since local midnight, a multiple of 1/18.2 s, 0.0 up to 86400.0.
     [[nodiscard]] float readClock() const;
     // The process clock in milliseconds, for timing waits.
-    [[nodiscard]] std::uint32_t processMilliseconds() const { return source_->processMilliseconds(); }
+    [[nodiscard]] std::uint32_t processMilliseconds() const {
+        return source_->processMilliseconds();
+    }
 
     [[nodiscard]] std::uint32_t startTicks() const { return startTicks_; }
     [[nodiscard]] std::uint32_t startTimeOfDayMs() const { return startTimeOfDayMs_; }
 
-private:
+  private:
     ClockSource* source_;
     std::uint32_t startTicks_;
     std::uint32_t startTimeOfDayMs_;

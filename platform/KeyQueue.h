@@ -13,7 +13,7 @@ namespace racer {
 // The keyboard queue between the window thread, which pushes, and the game thread, which pops.
 // It holds 15 keys; a key that arrives while it is full is dropped, as the PC's buffer did.
 class KeyQueue {
-public:
+  public:
     static constexpr std::size_t kCapacity = 15;
 
     // Queues `key` unless the queue is full; returns whether it was queued. Every call counts as
@@ -29,9 +29,11 @@ public:
     void clear();
 
     // How many keys have gone down so far; waitSeconds watches it to end its wait early.
-    [[nodiscard]] std::uint64_t keyDowns() const { return keyDowns_.load(std::memory_order_acquire); }
+    [[nodiscard]] std::uint64_t keyDowns() const {
+        return keyDowns_.load(std::memory_order_acquire);
+    }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::array<std::string, kCapacity> ring_;
     std::size_t head_ = 0;

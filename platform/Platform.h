@@ -12,7 +12,7 @@ namespace racer {
 // No operation reports an error: every argument is legal, and coordinates or text outside the
 // frame are clipped.
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // Screen and text -------------------------------------------------------------------------

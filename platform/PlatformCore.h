@@ -12,7 +12,7 @@ namespace racer {
 // generator. What differs between the desktop and the tests (keyboard polling, waiting, full
 // screen) is left to the concrete platforms.
 class PlatformCore : public Platform {
-public:
+  public:
     explicit PlatformCore(GameClock clock) : clock_(clock) {}
 
     void setScreenMode() override { screen_.setScreenMode(); }
@@ -35,7 +35,7 @@ public:
     [[nodiscard]] const GameClock& clock() const { return clock_; }
     [[nodiscard]] RandomGenerator& random() { return random_; }
 
-private:
+  private:
     Screen screen_;
     KeyQueue keys_;
     GameClock clock_;

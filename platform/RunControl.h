@@ -10,7 +10,7 @@ namespace racer {
 // holding the game for Pause, a pending stop, and the game's wish for full screen, which only
 // the window thread may carry out.
 class RunControl {
-public:
+  public:
     // Window thread.
     void pause();
     void resume();
@@ -18,7 +18,9 @@ public:
     // Game thread: the window thread picks the request up on its next tick.
     void requestFullScreen() { fullScreenRequested_.store(true, std::memory_order_release); }
     // Window thread: true once per request.
-    bool takeFullScreenRequest() { return fullScreenRequested_.exchange(false, std::memory_order_acq_rel); }
+    bool takeFullScreenRequest() {
+        return fullScreenRequested_.exchange(false, std::memory_order_acq_rel);
+    }
 
     [[nodiscard]] bool paused() const { return paused_.load(std::memory_order_acquire); }
     [[nodiscard]] bool stopPending() const { return stop_.load(std::memory_order_acquire); }
@@ -26,7 +28,7 @@ public:
     // Game thread: blocks while the game is paused and no stop is pending.
     void holdWhilePaused();
 
-private:
+  private:
     std::atomic<bool> paused_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> fullScreenRequested_{false};

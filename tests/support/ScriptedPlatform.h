@@ -15,7 +15,7 @@ namespace racer::testing {
 
 // A clock whose readings the test sets.
 class FakeClockSource final : public ClockSource {
-public:
+  public:
     std::uint32_t processMs = 0;
     std::optional<std::int64_t> calendar = 0;
     std::optional<std::uint32_t> secondOfDay = 0;
@@ -34,7 +34,7 @@ public:
 // is used up, polls find nothing, or, with endRunWhenScriptEnds(), the run ends by throwing
 // ScriptEnded out of the game.
 class ScriptedPlatform final : public PlatformCore {
-public:
+  public:
     struct ScriptEnded {};
 
     // The clock starts at `timeOfDayMs` local time and stands still until the test moves it.
@@ -71,7 +71,7 @@ public:
     // Moves the clock on by `seconds` and records the wait; returns at once.
     void waitSeconds(double seconds) override;
 
-private:
+  private:
     struct Entry {
         std::string key;          // pushed into the queue when not empty
         std::uint64_t polls = 1;  // polls this entry lasts (empty-poll entries only)
