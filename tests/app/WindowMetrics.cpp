@@ -21,6 +21,7 @@
 #include <map>
 #include <numeric>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "tests/app/GameScreens.h"
@@ -69,7 +70,9 @@ std::map<int, ThreadTimes> threadTimes(pid_t pid) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
         std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // One line; getline also keeps GCC's optimiser from a false null-dereference warning.
+        std::string text;
+        std::getline(stat, text);
         const auto open = text.find('(');
         const auto close = text.rfind(')');
         if (open == std::string::npos || close == std::string::npos) {
