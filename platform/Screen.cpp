@@ -103,12 +103,29 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int color) {
     // Rounding the widened value gives the same whole number as rounding the single.
     Point a{std::nearbyint(static_cast<double>(x1)), std::nearbyint(static_cast<double>(y1))};
     Point b{std::nearbyint(static_cast<double>(x2)), std::nearbyint(static_cast<double>(y2))};
+    const std::uint8_t index = paletteIndex(color);
+    // A column or a row (the walls are columns): clipping can only shorten it, every crossing
+    // lies on the line itself, so the frame clamps it directly. Clamping to one step beyond the
+    // frame keeps the values in int range without changing what is drawn.
+    if (a.x == b.x || a.y == b.y) {
+        changed_ = true;
+        const auto clamp = [](double v, int last) {
+            return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(last) + 1.0));
+        };
+        if (a.x == b.x) {
+            frame_.setColumn(clamp(a.x, kFrameWidth - 1), clamp(a.y, kFrameHeight - 1),
+                             clamp(b.y, kFrameHeight - 1), index);
+        } else {
+            frame_.setRow(clamp(a.y, kFrameHeight - 1), clamp(a.x, kFrameWidth - 1),
+                          clamp(b.x, kFrameWidth - 1), index);
+        }
+        return;
+    }
     if (bothBeyondOneEdge(a, b) || !clipEnd(a, b) || !clipEnd(b, a)) {
         return;
     }
 
     changed_ = true;
-    const std::uint8_t index = paletteIndex(color);
     // Both ends now lie on the frame, so they fit an int.
     const int ax = static_cast<int>(a.x);
     const int ay = static_cast<int>(a.y);
@@ -116,7 +133,8 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int color) {
     const int by = static_cast<int>(b.y);
     const int dx = std::abs(bx - ax);
     const int dy = std::abs(by - ay);
-    // A row or a column: the running value never moves off its start.
+    // Clipping can turn a slanted line into a row, a column or a single pixel (a corner); the
+    // running value would not move, and a single pixel would make its step 0/0.
     if (dy == 0) {
         frame_.setRow(ay, ax, bx, index);
         return;
