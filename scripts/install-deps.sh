@@ -6,6 +6,7 @@
 #   scripts/install-deps.sh fuzz       clang with its sanitizer and fuzzer runtimes
 #   scripts/install-deps.sh package    what building and checking the Debian package needs
 #   scripts/install-deps.sh tools      what the generators in tools/ need
+#   scripts/install-deps.sh lint       clang-format, for the formatting check
 #
 # Several tasks may be named at once. Works as root or through sudo.
 set -euo pipefail
@@ -18,6 +19,7 @@ fuzz_packages=(clang libclang-rt-14-dev)
 package_packages=("${build_packages[@]}" dpkg-dev file desktop-file-utils man-db xvfb xdotool
     x11-utils)
 tools_packages=("${build_packages[@]}" libfreetype-dev fonts-pc-extra libpng-dev)
+lint_packages=(clang-format git)
 
 if [[ $# -eq 0 ]]; then
     set -- build
@@ -31,7 +33,8 @@ for task in "$@"; do
         fuzz) wanted+=("${fuzz_packages[@]}") ;;
         package) wanted+=("${package_packages[@]}") ;;
         tools) wanted+=("${tools_packages[@]}") ;;
-        *) echo "install-deps: unknown task '$task' (build, test, fuzz, package, tools)" >&2; exit 2 ;;
+        lint) wanted+=("${lint_packages[@]}") ;;
+        *) echo "install-deps: unknown task '$task' (build, test, fuzz, package, tools, lint)" >&2; exit 2 ;;
     esac
 done
 
