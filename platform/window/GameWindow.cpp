@@ -6,6 +6,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -37,71 +38,55 @@ constexpr auto kLateLimit = std::chrono::milliseconds(100);
     std::_Exit(0);
 }
 
+// The toolkit's special-key codes in the game's own terms; the key strings come from the
+// translation table.
+struct GlutSpecialKey {
+    int glutKey;
+    SpecialKey key;
+};
+
+constexpr std::array kGlutSpecialKeys{
+    GlutSpecialKey{GLUT_KEY_F1, SpecialKey::F1},
+    GlutSpecialKey{GLUT_KEY_F2, SpecialKey::F2},
+    GlutSpecialKey{GLUT_KEY_F3, SpecialKey::F3},
+    GlutSpecialKey{GLUT_KEY_F4, SpecialKey::F4},
+    GlutSpecialKey{GLUT_KEY_F5, SpecialKey::F5},
+    GlutSpecialKey{GLUT_KEY_F6, SpecialKey::F6},
+    GlutSpecialKey{GLUT_KEY_F7, SpecialKey::F7},
+    GlutSpecialKey{GLUT_KEY_F8, SpecialKey::F8},
+    GlutSpecialKey{GLUT_KEY_F9, SpecialKey::F9},
+    GlutSpecialKey{GLUT_KEY_F10, SpecialKey::F10},
+    GlutSpecialKey{GLUT_KEY_F11, SpecialKey::F11},
+    GlutSpecialKey{GLUT_KEY_F12, SpecialKey::F12},
+    GlutSpecialKey{GLUT_KEY_UP, SpecialKey::Up},
+    GlutSpecialKey{GLUT_KEY_DOWN, SpecialKey::Down},
+    GlutSpecialKey{GLUT_KEY_LEFT, SpecialKey::Left},
+    GlutSpecialKey{GLUT_KEY_RIGHT, SpecialKey::Right},
+    GlutSpecialKey{GLUT_KEY_HOME, SpecialKey::Home},
+    GlutSpecialKey{GLUT_KEY_END, SpecialKey::End},
+    GlutSpecialKey{GLUT_KEY_PAGE_UP, SpecialKey::PageUp},
+    GlutSpecialKey{GLUT_KEY_PAGE_DOWN, SpecialKey::PageDown},
+    GlutSpecialKey{GLUT_KEY_INSERT, SpecialKey::Insert},
+    GlutSpecialKey{GLUT_KEY_DELETE, SpecialKey::Delete},
+    GlutSpecialKey{GLUT_KEY_BEGIN, SpecialKey::Begin},
+    GlutSpecialKey{GLUT_KEY_NUM_LOCK, SpecialKey::NumLock},
+    GlutSpecialKey{GLUT_KEY_SHIFT_L, SpecialKey::Shift},
+    GlutSpecialKey{GLUT_KEY_SHIFT_R, SpecialKey::Shift},
+    GlutSpecialKey{GLUT_KEY_CTRL_L, SpecialKey::Control},
+    GlutSpecialKey{GLUT_KEY_CTRL_R, SpecialKey::Control},
+    GlutSpecialKey{GLUT_KEY_ALT_L, SpecialKey::Alt},
+    GlutSpecialKey{GLUT_KEY_ALT_R, SpecialKey::Alt},
+    GlutSpecialKey{GLUT_KEY_SUPER_L, SpecialKey::Super},
+    GlutSpecialKey{GLUT_KEY_SUPER_R, SpecialKey::Super},
+};
+
 std::optional<SpecialKey> specialKeyOf(int glutKey) {
-    switch (glutKey) {
-        case GLUT_KEY_F1:
-            return SpecialKey::F1;
-        case GLUT_KEY_F2:
-            return SpecialKey::F2;
-        case GLUT_KEY_F3:
-            return SpecialKey::F3;
-        case GLUT_KEY_F4:
-            return SpecialKey::F4;
-        case GLUT_KEY_F5:
-            return SpecialKey::F5;
-        case GLUT_KEY_F6:
-            return SpecialKey::F6;
-        case GLUT_KEY_F7:
-            return SpecialKey::F7;
-        case GLUT_KEY_F8:
-            return SpecialKey::F8;
-        case GLUT_KEY_F9:
-            return SpecialKey::F9;
-        case GLUT_KEY_F10:
-            return SpecialKey::F10;
-        case GLUT_KEY_F11:
-            return SpecialKey::F11;
-        case GLUT_KEY_F12:
-            return SpecialKey::F12;
-        case GLUT_KEY_UP:
-            return SpecialKey::Up;
-        case GLUT_KEY_DOWN:
-            return SpecialKey::Down;
-        case GLUT_KEY_LEFT:
-            return SpecialKey::Left;
-        case GLUT_KEY_RIGHT:
-            return SpecialKey::Right;
-        case GLUT_KEY_HOME:
-            return SpecialKey::Home;
-        case GLUT_KEY_END:
-            return SpecialKey::End;
-        case GLUT_KEY_PAGE_UP:
-            return SpecialKey::PageUp;
-        case GLUT_KEY_PAGE_DOWN:
-            return SpecialKey::PageDown;
-        case GLUT_KEY_INSERT:
-            return SpecialKey::Insert;
-        case GLUT_KEY_DELETE:
-            return SpecialKey::Delete;
-        case GLUT_KEY_BEGIN:
-            return SpecialKey::Begin;
-        case GLUT_KEY_NUM_LOCK:
-            return SpecialKey::NumLock;
-        case GLUT_KEY_SHIFT_L:
-        case GLUT_KEY_SHIFT_R:
-            return SpecialKey::Shift;
-        case GLUT_KEY_CTRL_L:
-        case GLUT_KEY_CTRL_R:
-            return SpecialKey::Control;
-        case GLUT_KEY_ALT_L:
-        case GLUT_KEY_ALT_R:
-            return SpecialKey::Alt;
-        case GLUT_KEY_SUPER_L:
-        case GLUT_KEY_SUPER_R:
-            return SpecialKey::Super;
-        default:
-            return std::nullopt;
+    for (const GlutSpecialKey& entry : kGlutSpecialKeys) {
+        if (entry.glutKey == glutKey) {
+            return entry.key;
+        }
     }
+    return std::nullopt;
 }
 
 bool isLoneModifier(SpecialKey key) {
