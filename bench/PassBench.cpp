@@ -52,7 +52,7 @@ class Desktop {
 };
 
 // Level 1 with both cars, as after the first LevelLoad, the countdown already shown.
-GameState raceOnLevelOne() {
+GameState raceOnLevelOne(Platform& platform) {
     GameState state;
     state.playerModel = 2;
     state.playerX = 10;
@@ -70,26 +70,14 @@ GameState raceOnLevelOne() {
     state.playerLevel = 1;
     state.countdownDone = 1;
     state.rivalPeriod = 3;
-    const LevelRow& row = levelRow(1);
-    const std::array<std::array<float*, 2>, kSegmentCount> scene{{
-        {&state.wallTop1, &state.wallBottom1},
-        {&state.wallTop2, &state.wallBottom2},
-        {&state.wallTop3, &state.wallBottom3},
-        {&state.wallTop4, &state.wallBottom4},
-        {&state.wallTop5, &state.wallBottom5},
-        {&state.wallTop6, &state.wallBottom6},
-    }};
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        *scene[i][0] = static_cast<float>(row[i].top);
-        *scene[i][1] = static_cast<float>(row[i].bottom);
-    }
+    levelLoad(state, platform);
     return state;
 }
 
 void BM_Pass(benchmark::State& bench) {
     Desktop desktop;
     DesktopPlatform& platform = desktop.platform();
-    const GameState start = raceOnLevelOne();
+    const GameState start = raceOnLevelOne(platform);
     GameState state = start;
     for (auto _ : bench) {
         // Back to the start every pass, so the rival stays on level 1 beside the player.
@@ -135,7 +123,7 @@ std::vector<PixelWrite> carPixels(DesktopPlatform& platform, const GameState& st
 void BM_PassFloor(benchmark::State& bench) {
     Desktop desktop;
     DesktopPlatform& platform = desktop.platform();
-    const GameState state = raceOnLevelOne();
+    const GameState state = raceOnLevelOne(platform);
     const std::vector<PixelWrite> cars = carPixels(platform, state);
     std::array<int, kFrameWidth> top{};
     std::array<int, kFrameWidth> bottom{};
@@ -179,7 +167,7 @@ BENCHMARK(BM_PassFloor)->Unit(benchmark::kMicrosecond);
 void BM_IdlePollsToForcedRedraw(benchmark::State& bench) {
     Desktop desktop;
     DesktopPlatform& platform = desktop.platform();
-    GameState state = raceOnLevelOne();
+    GameState state = raceOnLevelOne(platform);
     for (auto _ : bench) {
         benchmark::DoNotOptimize(inputWait(state, platform));
     }
