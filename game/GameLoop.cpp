@@ -1,5 +1,8 @@
 #include "game/GameLoop.h"
 
+#include <array>
+#include <cstddef>
+
 #include "course/LevelTable.h"
 #include "course/SceneRedraw.h"
 #include "game/GameState.h"
@@ -11,31 +14,50 @@
 
 namespace racer {
 
-GamePhase runPhase(GamePhase phase, GameState& state, Platform& platform) {
-    switch (phase) {
-        case GamePhase::StartUp:
-            return startUp(state, platform);
-        case GamePhase::SelectionScreen:
-            return selectionScreen(state, platform);
-        case GamePhase::RivalDraw:
-            return rivalDraw(state, platform);
-        case GamePhase::LevelLoad:
-            return levelLoad(state, platform);
-        case GamePhase::SceneRedraw:
-            return sceneRedraw(state, platform);
-        case GamePhase::WallSweep:
-            return wallSweep(state, platform);
-        case GamePhase::Countdown:
-            return countdown(state, platform);
-        case GamePhase::BoostUpdate:
-            return boostUpdate(state, platform);
-        case GamePhase::RivalStep:
-            return rivalStep(state, platform);
-        case GamePhase::InputWait:
-            return inputWait(state, platform);
+namespace {
+
+struct PhaseEntry {
+    GamePhase phase;
+    std::string_view name;
+    GamePhase (*run)(GameState&, Platform&);
+};
+
+// Every phase once, in the order of GamePhase, so that a phase's entry stands at its own index.
+constexpr std::array<PhaseEntry, 10> kPhases{{
+    {GamePhase::StartUp, "StartUp", startUp},
+    {GamePhase::SelectionScreen, "SelectionScreen", selectionScreen},
+    {GamePhase::RivalDraw, "RivalDraw", rivalDraw},
+    {GamePhase::LevelLoad, "LevelLoad", levelLoad},
+    {GamePhase::SceneRedraw, "SceneRedraw", sceneRedraw},
+    {GamePhase::WallSweep, "WallSweep", wallSweep},
+    {GamePhase::Countdown, "Countdown", countdown},
+    {GamePhase::BoostUpdate, "BoostUpdate", boostUpdate},
+    {GamePhase::RivalStep, "RivalStep", rivalStep},
+    {GamePhase::InputWait, "InputWait", inputWait},
+}};
+
+constexpr bool eachPhaseAtItsIndex() {
+    for (std::size_t i = 0; i < kPhases.size(); ++i) {
+        if (static_cast<std::size_t>(kPhases[i].phase) != i) {
+            return false;
+        }
     }
-    // Not reached: every phase is handled above.
-    return GamePhase::SceneRedraw;
+    return kPhases.size() == static_cast<std::size_t>(GamePhase::InputWait) + 1;
+}
+static_assert(eachPhaseAtItsIndex());
+
+const PhaseEntry& entryOf(GamePhase phase) {
+    return kPhases.at(static_cast<std::size_t>(phase));
+}
+
+}  // namespace
+
+std::string_view phaseName(GamePhase phase) {
+    return entryOf(phase).name;
+}
+
+GamePhase runPhase(GamePhase phase, GameState& state, Platform& platform) {
+    return entryOf(phase).run(state, platform);
 }
 
 void runGame(GameState& state, Platform& platform) {

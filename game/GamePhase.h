@@ -22,6 +22,7 @@ enum class GamePhase {
     InputWait,
 };
 
+// The phase's name as the game's code spells it (defined with the dispatch, in GameLoop.cpp).
 [[nodiscard]] std::string_view phaseName(GamePhase phase);
 
 }  // namespace racer

@@ -99,6 +99,8 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int color) {
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
         return;
     }
+    // Marked even if clipping leaves nothing: the window then only gets the same frame again.
+    changed_ = true;
     // Coordinates round to nearest with ties to even, as the game's integer conversion does.
     // Rounding the widened value gives the same whole number as rounding the single.
     Point a{std::nearbyint(static_cast<double>(x1)), std::nearbyint(static_cast<double>(y1))};
@@ -108,7 +110,6 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int color) {
     // lies on the line itself, so the frame clamps it directly. Clamping to one step beyond the
     // frame keeps the values in int range without changing what is drawn.
     if (a.x == b.x || a.y == b.y) {
-        changed_ = true;
         const auto clamp = [](double v, int last) {
             return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(last) + 1.0));
         };
@@ -125,7 +126,6 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int color) {
         return;
     }
 
-    changed_ = true;
     // Both ends now lie on the frame, so they fit an int.
     const int ax = static_cast<int>(a.x);
     const int ay = static_cast<int>(a.y);
