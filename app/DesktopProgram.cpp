@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "game/GameLoop.h"
-#include "game/GameState.h"
-#include "platform/DesktopPlatform.h"
-#include "platform/GameClock.h"
-#include "platform/Palette.h"
-#include "platform/RunControl.h"
+#include "game/core/GameState.h"
+#include "platform/shared/GameClock.h"
+#include "platform/shared/Palette.h"
+#include "platform/shared/RunControl.h"
+#include "platform/shared/ThreadedPlatform.h"
 
 namespace racer {
 
@@ -22,12 +22,12 @@ void runDesktopProgram(int argc, char** argv, WindowHooks hooks) {
     const GameClock clock = GameClock::alignedToSecond(clockSource);
     const auto palette = paletteRgba();
     RunControl control;
-    DesktopPlatform platform(clock, control);
+    ThreadedPlatform platform(clock, control);
     GameState state;
     // Runs for the whole life of the program; the window ends the process while it runs, so
     // the thread is never joined and these locals are never destroyed.
     std::thread game([&state, &platform] { runGame(state, platform); });
-    runWindow(platform, palette, std::move(hooks));
+    runWindow(platform.windowLink(), palette, std::move(hooks));
 }
 
 }  // namespace racer

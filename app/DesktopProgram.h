@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/window/GameWindow.h"
+#include "platform/desktop/GameWindow.h"
 
 namespace racer {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/GameClock.h"
-#include "platform/Random.h"
-#include "platform/Screen.h"
+#include "platform/shared/GameClock.h"
+#include "platform/shared/Random.h"
+#include "platform/shared/Screen.h"
 
 namespace racer {
 namespace {

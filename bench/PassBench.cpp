@@ -17,12 +17,12 @@
 
 #include "course/LevelTable.h"
 #include "course/SceneRedraw.h"
-#include "game/CarCatalogue.h"
-#include "game/GameState.h"
-#include "platform/DesktopPlatform.h"
-#include "platform/GameClock.h"
-#include "platform/Random.h"
-#include "platform/RunControl.h"
+#include "game/core/CarCatalogue.h"
+#include "game/core/GameState.h"
+#include "platform/shared/GameClock.h"
+#include "platform/shared/Random.h"
+#include "platform/shared/RunControl.h"
+#include "platform/shared/ThreadedPlatform.h"
 #include "race/PlayerControls.h"
 #include "race/RivalDriver.h"
 
@@ -36,18 +36,18 @@ class Desktop {
         platform_.setScreenMode();
         snapshotter_ = std::jthread([this](const std::stop_token& stop) {
             while (!stop.stop_requested()) {
-                benchmark::DoNotOptimize(platform_.shownFrame().data());
+                benchmark::DoNotOptimize(platform_.windowLink().frames.latest().data());
                 std::this_thread::sleep_for(std::chrono::milliseconds(16));
             }
         });
     }
 
-    DesktopPlatform& platform() { return platform_; }
+    ThreadedPlatform& platform() { return platform_; }
 
   private:
     SystemClockSource clockSource_;
     RunControl control_;
-    DesktopPlatform platform_;
+    ThreadedPlatform platform_;
     std::jthread snapshotter_;  // last member: stops and joins before the platform goes
 };
 
@@ -76,7 +76,7 @@ GameState raceOnLevelOne(Platform& platform) {
 
 void BM_Pass(benchmark::State& bench) {
     Desktop desktop;
-    DesktopPlatform& platform = desktop.platform();
+    ThreadedPlatform& platform = desktop.platform();
     const GameState start = raceOnLevelOne(platform);
     GameState state = start;
     for (auto _ : bench) {
@@ -103,7 +103,7 @@ struct PixelWrite {
 };
 
 // The car pixels of the pass's scene, read back once from a frame the game drew them into.
-std::vector<PixelWrite> carPixels(DesktopPlatform& platform, const GameState& state) {
+std::vector<PixelWrite> carPixels(ThreadedPlatform& platform, const GameState& state) {
     platform.clearScreen();
     drawCar(platform, state.playerModel, state.playerX, state.playerY, state.playerBodyColor,
             state.playerCabinColor, state.playerGlassColor);
@@ -122,7 +122,7 @@ std::vector<PixelWrite> carPixels(DesktopPlatform& platform, const GameState& st
 
 void BM_PassFloor(benchmark::State& bench) {
     Desktop desktop;
-    DesktopPlatform& platform = desktop.platform();
+    ThreadedPlatform& platform = desktop.platform();
     const GameState state = raceOnLevelOne(platform);
     const std::vector<PixelWrite> cars = carPixels(platform, state);
     std::array<int, kFrameWidth> top{};
@@ -166,7 +166,7 @@ BENCHMARK(BM_PassFloor)->Unit(benchmark::kMicrosecond);
 // InputWait with nothing typed: 20 000 polls, each yielding once, until the forced redraw.
 void BM_IdlePollsToForcedRedraw(benchmark::State& bench) {
     Desktop desktop;
-    DesktopPlatform& platform = desktop.platform();
+    ThreadedPlatform& platform = desktop.platform();
     GameState state = raceOnLevelOne(platform);
     for (auto _ : bench) {
         benchmark::DoNotOptimize(inputWait(state, platform));

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "game/GameState.h"
+#include "game/core/GameState.h"
 
 namespace racer {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "game/GamePhase.h"
+#include "game/core/GamePhase.h"
 
 namespace racer {
 

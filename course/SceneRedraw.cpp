@@ -3,10 +3,10 @@
 #include <array>
 #include <string_view>
 
-#include "game/CarCatalogue.h"
-#include "game/GameState.h"
-#include "platform/Platform.h"
-#include "platform/Random.h"
+#include "game/core/CarCatalogue.h"
+#include "game/core/GameState.h"
+#include "platform/shared/Platform.h"
+#include "platform/shared/Random.h"
 
 namespace racer {
 

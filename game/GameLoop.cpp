@@ -5,10 +5,10 @@
 
 #include "course/LevelTable.h"
 #include "course/SceneRedraw.h"
-#include "game/GameState.h"
-#include "game/RivalDraw.h"
-#include "game/SelectionScreen.h"
-#include "game/StartUp.h"
+#include "game/core/GameState.h"
+#include "game/selection/RivalDraw.h"
+#include "game/selection/SelectionScreen.h"
+#include "game/selection/StartUp.h"
 #include "race/PlayerControls.h"
 #include "race/RivalDriver.h"
 

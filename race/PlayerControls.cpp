@@ -1,7 +1,7 @@
 #include "race/PlayerControls.h"
 
-#include "game/GameState.h"
-#include "platform/Platform.h"
+#include "game/core/GameState.h"
+#include "platform/shared/Platform.h"
 
 namespace racer {
 

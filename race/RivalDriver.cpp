@@ -4,9 +4,9 @@
 #include <cstddef>
 
 #include "course/LevelTable.h"
-#include "game/GameState.h"
-#include "platform/Platform.h"
-#include "platform/Random.h"
+#include "game/core/GameState.h"
+#include "platform/shared/Platform.h"
+#include "platform/shared/Random.h"
 
 namespace racer {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/GamePhase.h"
+#include "game/core/GamePhase.h"
 
 namespace racer {
 

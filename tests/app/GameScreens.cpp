@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "course/LevelTable.h"
-#include "game/CarCatalogue.h"
 #include "game/GameLoop.h"
-#include "platform/Palette.h"
+#include "game/core/CarCatalogue.h"
+#include "platform/shared/Palette.h"
 #include "tests/support/ScriptedPlatform.h"
 
 namespace racer::e2e {

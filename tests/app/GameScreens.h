@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/GameState.h"
-#include "platform/Frame.h"
+#include "game/core/GameState.h"
+#include "platform/shared/Frame.h"
 #include "tests/app/XSession.h"
 
 namespace racer::e2e {

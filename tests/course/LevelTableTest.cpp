@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "game/GameState.h"
+#include "game/core/GameState.h"
 #include "tests/support/ScriptedPlatform.h"
 
 namespace racer {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "course/LevelTable.h"
-#include "game/CarCatalogue.h"
-#include "game/GameState.h"
-#include "platform/GameClock.h"
-#include "platform/Random.h"
+#include "game/core/CarCatalogue.h"
+#include "game/core/GameState.h"
+#include "platform/shared/GameClock.h"
+#include "platform/shared/Random.h"
 #include "race/PlayerControls.h"
 #include "race/RivalDriver.h"
 #include "tests/support/FrameCompare.h"

@@ -15,7 +15,7 @@
 
 #include "course/LevelTable.h"
 #include "game/GameLoop.h"
-#include "game/GameState.h"
+#include "game/core/GameState.h"
 #include "tests/support/ScriptedPlatform.h"
 
 namespace racer {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "course/LevelTable.h"
-#include "game/GameState.h"
+#include "game/core/GameState.h"
 #include "tests/support/ScriptedPlatform.h"
 
 namespace racer {

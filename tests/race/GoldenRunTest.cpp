@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "game/GameLoop.h"
-#include "game/GameState.h"
+#include "game/core/GameState.h"
 #include "tests/support/ScriptedPlatform.h"
 
 namespace racer {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "course/LevelTable.h"
-#include "game/GameState.h"
+#include "game/core/GameState.h"
 #include "tests/support/ScriptedPlatform.h"
 
 namespace racer {

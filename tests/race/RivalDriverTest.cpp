@@ -8,8 +8,8 @@
 #include <string>
 
 #include "course/LevelTable.h"
-#include "game/GameState.h"
-#include "platform/Random.h"
+#include "game/core/GameState.h"
+#include "platform/shared/Random.h"
 #include "tests/support/ScriptedPlatform.h"
 
 namespace racer {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "platform/Font8x8.h"
+#include "platform/shared/Font8x8.h"
 
 namespace racer::testing {
 

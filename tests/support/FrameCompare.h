@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Frame.h"
+#include "platform/shared/Frame.h"
 
 namespace racer::testing {
 

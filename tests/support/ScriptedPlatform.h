@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/PlatformCore.h"
+#include "platform/shared/PlatformCore.h"
 
 namespace racer::testing {
 

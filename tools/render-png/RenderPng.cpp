@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "game/CarCatalogue.h"
 #include "game/GameLoop.h"
-#include "game/GamePhase.h"
-#include "game/GameState.h"
-#include "platform/Frame.h"
-#include "platform/GameClock.h"
-#include "platform/Palette.h"
-#include "platform/PlatformCore.h"
+#include "game/core/CarCatalogue.h"
+#include "game/core/GamePhase.h"
+#include "game/core/GameState.h"
+#include "platform/shared/Frame.h"
+#include "platform/shared/GameClock.h"
+#include "platform/shared/Palette.h"
+#include "platform/shared/PlatformCore.h"
 
 namespace {
 

@@ -1,0 +1,290 @@
+#include "platform/desktop/GameWindow.h"
+
+// GLEW must come before any other OpenGL header, the toolkit's included.
+#include <GL/glew.h>
+// (kept apart so that sorting cannot move it)
+#include <GL/freeglut.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <ratio>
+#include <utility>
+
+#include "platform/desktop/KeyWatch.h"
+#include "platform/desktop/Presenter.h"
+#include "platform/shared/DisplayMode.h"
+#include "platform/shared/KeyTranslation.h"
+#include "platform/shared/PauseGate.h"
+#include "platform/shared/ThreadedPlatform.h"
+
+namespace racer {
+
+namespace {
+
+// The window's tick: 1/60 s.
+using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 60>>;
+// A timer that has fallen this far behind its schedule starts a new one instead of catching up.
+constexpr auto kLateLimit = std::chrono::milliseconds(100);
+
+// Ends the process at once. exit() would run static destructors while the game thread still
+// runs; the game keeps nothing that needs saving or flushing.
+[[noreturn]] void endProgram() {
+    std::_Exit(0);
+}
+
+// The toolkit's special-key codes in the game's own terms; the key strings come from the
+// translation table.
+struct GlutSpecialKey {
+    int glutKey;
+    SpecialKey key;
+};
+
+constexpr std::array kGlutSpecialKeys{
+    GlutSpecialKey{GLUT_KEY_F1, SpecialKey::F1},
+    GlutSpecialKey{GLUT_KEY_F2, SpecialKey::F2},
+    GlutSpecialKey{GLUT_KEY_F3, SpecialKey::F3},
+    GlutSpecialKey{GLUT_KEY_F4, SpecialKey::F4},
+    GlutSpecialKey{GLUT_KEY_F5, SpecialKey::F5},
+    GlutSpecialKey{GLUT_KEY_F6, SpecialKey::F6},
+    GlutSpecialKey{GLUT_KEY_F7, SpecialKey::F7},
+    GlutSpecialKey{GLUT_KEY_F8, SpecialKey::F8},
+    GlutSpecialKey{GLUT_KEY_F9, SpecialKey::F9},
+    GlutSpecialKey{GLUT_KEY_F10, SpecialKey::F10},
+    GlutSpecialKey{GLUT_KEY_F11, SpecialKey::F11},
+    GlutSpecialKey{GLUT_KEY_F12, SpecialKey::F12},
+    GlutSpecialKey{GLUT_KEY_UP, SpecialKey::Up},
+    GlutSpecialKey{GLUT_KEY_DOWN, SpecialKey::Down},
+    GlutSpecialKey{GLUT_KEY_LEFT, SpecialKey::Left},
+    GlutSpecialKey{GLUT_KEY_RIGHT, SpecialKey::Right},
+    GlutSpecialKey{GLUT_KEY_HOME, SpecialKey::Home},
+    GlutSpecialKey{GLUT_KEY_END, SpecialKey::End},
+    GlutSpecialKey{GLUT_KEY_PAGE_UP, SpecialKey::PageUp},
+    GlutSpecialKey{GLUT_KEY_PAGE_DOWN, SpecialKey::PageDown},
+    GlutSpecialKey{GLUT_KEY_INSERT, SpecialKey::Insert},
+    GlutSpecialKey{GLUT_KEY_DELETE, SpecialKey::Delete},
+    GlutSpecialKey{GLUT_KEY_BEGIN, SpecialKey::Begin},
+    GlutSpecialKey{GLUT_KEY_NUM_LOCK, SpecialKey::NumLock},
+    GlutSpecialKey{GLUT_KEY_SHIFT_L, SpecialKey::Shift},
+    GlutSpecialKey{GLUT_KEY_SHIFT_R, SpecialKey::Shift},
+    GlutSpecialKey{GLUT_KEY_CTRL_L, SpecialKey::Control},
+    GlutSpecialKey{GLUT_KEY_CTRL_R, SpecialKey::Control},
+    GlutSpecialKey{GLUT_KEY_ALT_L, SpecialKey::Alt},
+    GlutSpecialKey{GLUT_KEY_ALT_R, SpecialKey::Alt},
+    GlutSpecialKey{GLUT_KEY_SUPER_L, SpecialKey::Super},
+    GlutSpecialKey{GLUT_KEY_SUPER_R, SpecialKey::Super},
+};
+
+std::optional<SpecialKey> specialKeyOf(int glutKey) {
+    for (const GlutSpecialKey& entry : kGlutSpecialKeys) {
+        if (entry.glutKey == glutKey) {
+            return entry.key;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isLoneModifier(SpecialKey key) {
+    return key == SpecialKey::Shift || key == SpecialKey::Control || key == SpecialKey::Alt ||
+           key == SpecialKey::Super || key == SpecialKey::NumLock;
+}
+
+// Valid inside an input callback only.
+KeyModifiers currentModifiers() {
+    const int m = glutGetModifiers();
+    return {.shift = (m & GLUT_ACTIVE_SHIFT) != 0,
+            .ctrl = (m & GLUT_ACTIVE_CTRL) != 0,
+            .alt = (m & GLUT_ACTIVE_ALT) != 0,
+            .super = (m & GLUT_ACTIVE_SUPER) != 0};
+}
+
+class GameWindow {
+  public:
+    GameWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgba,
+               WindowHooks hooks)
+        : link_(link), hooks_(std::move(hooks)) {
+        glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
+        glutInitWindowSize(kWindowedWidth, kWindowedHeight);
+        // Without this the toolkit places the window at (-1,-1), and full screen without a
+        // window manager would then leave the top row and left column uncovered.
+        glutInitWindowPosition(0, 0);
+        glutCreateWindow("Untitled");
+        if (const GLenum status = glewInit(); status != GLEW_OK) {
+            std::fprintf(stderr, "Cannot load OpenGL: %s\n",
+                         reinterpret_cast<const char*>(glewGetErrorString(status)));
+            std::_Exit(1);
+        }
+        presenter_.emplace(paletteRgba);
+        // Needs the window's context to be current, which glutCreateWindow made it.
+        watch_ = std::make_unique<KeyWatch>();
+        scheduleStart_ = std::chrono::steady_clock::now();
+    }
+
+    void onDisplay() {
+        presenter_->draw(link_.frames.latest(), mode_, width_, height_);
+        glutSwapBuffers();
+        if (hooks_.afterPresent) {
+            hooks_.afterPresent();
+        }
+    }
+
+    void onReshape(int width, int height) {
+        width_ = width;
+        height_ = height;
+        glutPostRedisplay();
+    }
+
+    void onTimer() {
+        if (link_.control.takeFullScreenRequest()) {
+            setMode(DisplayMode::Stretched);
+        }
+        readWatch();
+        gate_.tick();
+        glutPostRedisplay();
+        scheduleTick();
+    }
+
+    void onCharacter(unsigned char c) { onKey(KeyEvent::typed(c, currentModifiers()), false); }
+
+    void onSpecial(int glutKey) {
+        const KeyModifiers modifiers = currentModifiers();
+        const auto key = specialKeyOf(glutKey);
+        onKey(key ? std::optional(KeyEvent::pressed(*key, modifiers)) : std::nullopt,
+              key && isLoneModifier(*key));
+    }
+
+    void scheduleTick() {
+        // A steady schedule: tick n is due at start + n/60 s, whenever the previous one ran.
+        // The toolkit's timers count whole milliseconds; rounding the delay up keeps every tick
+        // at or just after its due time, so the error never builds up.
+        ++tick_;
+        const auto now = std::chrono::steady_clock::now();
+        auto due = scheduleStart_ + Ticks(tick_);
+        if (now - due > kLateLimit) {
+            scheduleStart_ = now;
+            tick_ = 1;
+            due = scheduleStart_ + Ticks(tick_);
+        }
+        const auto delay = std::max(std::chrono::ceil<std::chrono::milliseconds>(due - now),
+                                    std::chrono::milliseconds(0));
+        glutTimerFunc(static_cast<unsigned int>(delay.count()), timerThunk, 0);
+    }
+
+    static void timerThunk(int);
+
+  private:
+    // `event` is empty for a key the toolkit reports but the game has no name for; it still
+    // goes down and still takes part in the pause.
+    void onKey(const std::optional<KeyEvent>& event, bool isModifier) {
+        // A Pause typed just before this key must take effect before it.
+        readWatch();
+        const PauseGate::Verdict verdict = gate_.windowKey(isModifier);
+        apply(verdict.effect);
+        if (!verdict.handOn) {
+            return;
+        }
+        TranslatedKey translated =
+            event ? translateKey(*event) : TranslatedKey{KeyAction::KeyDownOnly, {}};
+        switch (translated.action) {
+            case KeyAction::Queue:
+                link_.keys.push(translated.key);
+                break;
+            case KeyAction::KeyDownOnly:
+                link_.keys.noteKeyDown();
+                break;
+            case KeyAction::CycleDisplayMode:
+                setMode(nextDisplayMode(mode_));
+                break;
+            case KeyAction::Quit:
+                endProgram();
+        }
+    }
+
+    void readWatch() {
+        for (const KeyWatch::Press& press : watch_->drain()) {
+            switch (press.kind) {
+                case KeyWatch::Press::Kind::CtrlBreak:
+                    endProgram();
+                case KeyWatch::Press::Kind::Pause:
+                    apply(gate_.watchedPause());
+                    break;
+                case KeyWatch::Press::Kind::Other:
+                    apply(gate_.watchedKey(press.isModifier, press.reachesWindow));
+                    break;
+            }
+        }
+    }
+
+    void apply(PauseGate::Effect effect) {
+        if (effect == PauseGate::Effect::Pause) {
+            link_.control.pause();
+        } else if (effect == PauseGate::Effect::Resume) {
+            link_.control.resume();
+        }
+    }
+
+    void setMode(DisplayMode mode) {
+        const bool wantFullScreen = isFullScreen(mode);
+        if (wantFullScreen && !fullScreen_) {
+            glutFullScreen();
+        } else if (!wantFullScreen) {
+            // Leaves full screen first if need be.
+            glutReshapeWindow(kWindowedWidth, kWindowedHeight);
+        }
+        fullScreen_ = wantFullScreen;
+        mode_ = mode;
+        glutPostRedisplay();
+    }
+
+    WindowLink link_;
+    WindowHooks hooks_;
+    std::optional<Presenter> presenter_;
+    std::unique_ptr<KeyWatch> watch_;
+    PauseGate gate_;
+    // Shown windowed until the game asks for full screen, which it does at once.
+    DisplayMode mode_ = DisplayMode::Windowed;
+    bool fullScreen_ = false;
+    int width_ = kWindowedWidth;
+    int height_ = kWindowedHeight;
+    std::chrono::steady_clock::time_point scheduleStart_;
+    std::int64_t tick_ = 0;
+};
+
+// The toolkit's callbacks are plain functions without a user pointer; this is how they find the
+// one window. Set once, before the event loop starts, and never changed.
+GameWindow* theWindow = nullptr;
+
+void GameWindow::timerThunk(int) {
+    theWindow->onTimer();
+}
+
+}  // namespace
+
+void initWindowSystem(int& argc, char** argv) {
+    glutInit(&argc, argv);
+}
+
+void runWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgba,
+               WindowHooks hooks) {
+    // Never destroyed: this function does not return, the process ends inside it.
+    const auto window = std::make_unique<GameWindow>(link, paletteRgba, std::move(hooks));
+    theWindow = window.get();
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    glutDisplayFunc([] { theWindow->onDisplay(); });
+    glutReshapeFunc([](int width, int height) { theWindow->onReshape(width, height); });
+    glutKeyboardFunc([](unsigned char c, int, int) { theWindow->onCharacter(c); });
+    glutSpecialFunc([](int key, int, int) { theWindow->onSpecial(key); });
+    // The window manager's close button, and Alt+F4 where a window manager turns it into a
+    // close request.
+    glutCloseFunc([] { endProgram(); });
+    theWindow->scheduleTick();
+    glutMainLoop();
+    endProgram();
+}
+
+}  // namespace racer

@@ -1,0 +1,63 @@
+#include "platform/shared/Random.h"
+
+#include <bit>
+#include <climits>
+#include <cmath>
+
+namespace racer {
+
+namespace {
+
+constexpr std::uint32_t kMultiplier = 16'598'013;
+constexpr std::uint32_t kIncrement = 12'820'163;
+constexpr std::uint32_t kStateMask = 0xFF'FFFF;
+constexpr float kStateRange = 16'777'216.0F;  // 2^24
+
+}  // namespace
+
+void RandomGenerator::reseed(double seed) {
+    // Only the upper half of the double's bit pattern counts: sign, exponent, top fraction bits.
+    const auto upper = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(seed) >> 32);
+    const std::uint32_t folded = upper ^ (upper >> 16);
+    state_ = ((folded & 0xFFFFu) << 8) | (state_ & 0xFFu);
+}
+
+float RandomGenerator::nextRandom() {
+    // The product wraps at 2^32 first; only the low 24 bits are kept.
+    state_ = (state_ * kMultiplier + kIncrement) & kStateMask;
+    return static_cast<float>(state_) / kStateRange;
+}
+
+float roundDown(float value) {
+    // Every draw lands here: for positive values below 2^23 truncation is the floor and much
+    // cheaper than the library call. Everything else, zero's sign included, goes to std::floor.
+    constexpr float kFirstAllWhole = 8388608.0F;  // 2^23: every single from here on is whole
+    if (value > 0.0F && value < kFirstAllWhole) {
+        return static_cast<float>(static_cast<std::int32_t>(value));
+    }
+    return std::floor(value);
+}
+
+float wholeBelow(float draw, int n) {
+    // The product is rounded to single precision before it is rounded down, so a product just
+    // below a whole number counts as that whole number.
+    const auto product = static_cast<float>(static_cast<double>(draw) * n);
+    return roundDown(product);
+}
+
+int roundToIndex(float value) {
+    // Nearest whole number, ties to even: 2.5 gives 2, 3.5 gives 4.
+    const double rounded = std::nearbyint(static_cast<double>(value));
+    if (std::isnan(rounded)) {
+        return 0;
+    }
+    if (rounded <= INT_MIN) {
+        return INT_MIN;
+    }
+    if (rounded >= INT_MAX) {
+        return INT_MAX;
+    }
+    return static_cast<int>(rounded);
+}
+
+}  // namespace racer

@@ -1,0 +1,37 @@
+#include "platform/shared/RunControl.h"
+
+namespace racer {
+
+// The flags change under the mutex so that a game thread about to wait cannot miss the wake-up.
+
+void RunControl::pause() {
+    const std::lock_guard lock(mutex_);
+    paused_.store(true, std::memory_order_release);
+}
+
+void RunControl::resume() {
+    {
+        const std::lock_guard lock(mutex_);
+        paused_.store(false, std::memory_order_release);
+    }
+    resumed_.notify_all();
+}
+
+void RunControl::requestStop() {
+    {
+        const std::lock_guard lock(mutex_);
+        stop_.store(true, std::memory_order_release);
+    }
+    resumed_.notify_all();
+}
+
+void RunControl::holdWhilePaused() {
+    // Called before every poll: the common case takes no lock.
+    if (!paused()) {
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    resumed_.wait(lock, [this] { return !paused() || stopPending(); });
+}
+
+}  // namespace racer

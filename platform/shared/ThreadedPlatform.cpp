@@ -1,0 +1,74 @@
+#include "platform/shared/ThreadedPlatform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <thread>
+
+namespace racer {
+
+namespace {
+
+constexpr double kLongestSleepMs = 9.0;
+
+}  // namespace
+
+void ThreadedPlatform::enterFullScreen() {
+    control().requestFullScreen();
+}
+
+void ThreadedPlatform::publishFrame() {
+    if (screen().takeChanges()) {
+        shown_.publish(frame().pixels());
+    }
+}
+
+// The game draws a whole pass before it polls, so this is where a finished screen goes out to
+// the window.
+std::string ThreadedPlatform::pollKey() {
+    publishFrame();
+    control().holdWhilePaused();
+    giveUpProcessor();
+    return keys().pop();
+}
+
+void ThreadedPlatform::giveUpProcessor() {
+    std::this_thread::yield();
+}
+
+// Time spent paused does not count: the wait resumes with the time it had left, so a countdown
+// interrupted by Pause goes on where it stopped.
+void ThreadedPlatform::waitSeconds(double seconds) {
+    publishFrame();
+    const std::uint64_t keyDownsAtStart = keys().keyDowns();
+    double remainingMs = seconds * 1000.0;
+    if (!(remainingMs > 0)) {
+        return;
+    }
+    // The last clock reading while not paused; empty until the first and after every pause.
+    std::optional<std::uint32_t> last;
+    for (;;) {
+        if (control().stopPending() || keys().keyDowns() != keyDownsAtStart) {
+            return;
+        }
+        if (control().paused()) {
+            control().holdWhilePaused();
+            last.reset();
+            continue;
+        }
+        const std::uint32_t now = clock().processMilliseconds();
+        if (last) {
+            // Unsigned difference: correct across the wrap of the 32-bit millisecond count.
+            remainingMs -= static_cast<double>(now - *last);
+        }
+        last = now;
+        if (remainingMs <= 0) {
+            return;
+        }
+        const double sleepMs = std::min(kLongestSleepMs, std::ceil(remainingMs));
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(sleepMs));
+    }
+}
+
+}  // namespace racer

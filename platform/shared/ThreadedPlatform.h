@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/shared/KeyQueue.h"
+#include "platform/shared/PlatformCore.h"
+#include "platform/shared/RunControl.h"
+
+namespace racer {
+
+// What the thread that runs a window may touch, and nothing more: it pushes keys into the
+// queue, raises requests on the run control and shows the newest finished frame.
+struct WindowLink {
+    KeyQueue& keys;
+    RunControl& control;
+    FrameExchange& frames;
+};
+
+// The platform of a game that runs on a thread of its own beside a window thread. The game's
+// frame goes out to the window whenever the game polls the keyboard or waits after drawing,
+// which is after every pass, every selection page and every countdown digit. What differs
+// between backends is how a poll gives up the processor.
+class ThreadedPlatform : public PlatformCore {
+  public:
+    ThreadedPlatform(GameClock clock, RunControl& control)
+        : PlatformCore(clock), control_(&control) {}
+
+    void enterFullScreen() override;
+    std::string pollKey() override;
+    void waitSeconds(double seconds) override;
+
+    [[nodiscard]] RunControl& control() { return *control_; }
+    [[nodiscard]] WindowLink windowLink() { return {keys(), *control_, shown_}; }
+
+  protected:
+    // Called before every poll. A thread yield on the desktop, where the scheduler runs other
+    // threads at once; a backend whose yield does not give up the processor waits for real.
+    virtual void giveUpProcessor();
+
+  private:
+    void publishFrame();
+
+    RunControl* control_;
+    FrameExchange shown_;
+};
+
+}  // namespace racer

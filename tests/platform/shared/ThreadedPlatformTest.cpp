@@ -1,0 +1,208 @@
+#include "platform/shared/ThreadedPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <future>
+#include <limits>
+#include <string>
+#include <thread>
+
+namespace racer {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A process clock that moves on by a fixed step at every read and can act on a given read,
+// standing in for the window thread. Atomic, since a second thread may move it too.
+class SteppingClockSource final : public ClockSource {
+  public:
+    std::atomic<std::uint32_t> processMs{0};
+    std::atomic<std::uint32_t> msPerRead{1};
+    std::atomic<int> reads{0};
+    std::function<void(int read)> onRead;
+
+    std::uint32_t processMilliseconds() override {
+        const int read = ++reads;
+        if (onRead) {
+            onRead(read);
+        }
+        return processMs.fetch_add(msPerRead) + msPerRead;
+    }
+    std::optional<std::int64_t> calendarSeconds() override { return 0; }
+    std::optional<std::uint32_t> localSecondOfDay(std::int64_t) override { return 0; }
+};
+
+class ThreadedPlatformTest : public ::testing::Test {
+  protected:
+    SteppingClockSource source;
+    RunControl control;
+    ThreadedPlatform platform{GameClock(source, 0, 0), control};
+};
+
+TEST_F(ThreadedPlatformTest, PollKeyTakesTheOldestKeyOrNothing) {
+    EXPECT_EQ(platform.pollKey(), "");
+    const std::string upArrow{'\0', 'H'};
+    platform.keys().push("6");
+    platform.keys().push(upArrow);
+    EXPECT_EQ(platform.pollKey(), "6");
+    EXPECT_EQ(platform.pollKey(), upArrow);
+    EXPECT_EQ(platform.pollKey(), "");
+}
+
+TEST_F(ThreadedPlatformTest, EnterFullScreenAsksTheWindowOnce) {
+    EXPECT_FALSE(control.takeFullScreenRequest());
+    platform.enterFullScreen();
+    EXPECT_TRUE(control.takeFullScreenRequest());
+    EXPECT_FALSE(control.takeFullScreenRequest());
+}
+
+// The window sees what the game drew once the game polls or waits, never a pass in progress.
+TEST_F(ThreadedPlatformTest, DrawingReachesTheWindowAtTheNextPollOrWait) {
+    platform.setScreenMode();
+    platform.drawLine(0, 5, 319, 5, 9);
+    EXPECT_EQ(platform.windowLink().frames.latest()[5 * 320 + 100], 0);
+    EXPECT_EQ(platform.pollKey(), "");
+    EXPECT_EQ(platform.windowLink().frames.latest()[5 * 320 + 100], 9);
+
+    platform.locateCursor(1, 1);
+    platform.printText("3");
+    platform.waitSeconds(0);
+    const FramePixels& shown = platform.windowLink().frames.latest();
+    EXPECT_EQ(std::count(shown.begin(), shown.begin() + 8 * 320, 15),
+              std::count(platform.frame().pixels().begin(),
+                         platform.frame().pixels().begin() + 8 * 320, 15));
+    EXPECT_GT(std::count(shown.begin(), shown.begin() + 8 * 320, 15), 0);
+}
+
+// What the window thread does to release a held game.
+enum class Release { Resume, Stop };
+
+class HeldPoll : public ThreadedPlatformTest, public ::testing::WithParamInterface<Release> {};
+
+TEST_P(HeldPoll, PollKeyIsHeldWhilePausedUntilReleased) {
+    control.pause();
+    platform.keys().push("8");
+    std::future<std::string> poll =
+        std::async(std::launch::async, [this] { return platform.pollKey(); });
+    // Held: the key waits in the queue for as long as the pause lasts.
+    EXPECT_EQ(poll.wait_for(30ms), std::future_status::timeout);
+    EXPECT_EQ(platform.keys().size(), 1U);
+
+    if (GetParam() == Release::Resume) {
+        control.resume();
+    } else {
+        control.requestStop();
+    }
+    EXPECT_EQ(poll.get(), "8");
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, HeldPoll, ::testing::Values(Release::Resume, Release::Stop),
+                         [](const auto& instance) {
+                             return instance.param == Release::Resume ? "Resume" : "Stop";
+                         });
+
+TEST_F(ThreadedPlatformTest, HoldWhilePausedReturnsAtOnceWhenNotPausedOrStopping) {
+    control.holdWhilePaused();
+    control.pause();
+    control.requestStop();
+    control.holdWhilePaused();
+    EXPECT_TRUE(control.paused());
+    EXPECT_TRUE(control.stopPending());
+}
+
+TEST_F(ThreadedPlatformTest, WaitSecondsRunsItsTimeOnTheProcessClock) {
+    source.msPerRead = 10;
+    const std::uint32_t start = source.processMs;
+    platform.waitSeconds(0.2);
+    const std::uint32_t waited = source.processMs - start;
+    EXPECT_GE(waited, 200U);
+    EXPECT_LE(waited, 220U);
+}
+
+TEST_F(ThreadedPlatformTest, WaitSecondsWithNothingToWaitReturnsAtOnce) {
+    for (const double seconds : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        platform.waitSeconds(seconds);
+    }
+    // At most one look at the clock each, no sleeping loop.
+    EXPECT_LE(source.reads, 3);
+}
+
+// What happens during a long wait, on the third clock read.
+enum class Event { KeyQueued, KeyDownQueuingNothing, Stop };
+
+class WaitEndsEarly : public ThreadedPlatformTest, public ::testing::WithParamInterface<Event> {};
+
+TEST_P(WaitEndsEarly, OnAKeyGoingDownOrAStop) {
+    source.onRead = [this](int read) {
+        if (read == 3) {
+            switch (GetParam()) {
+                case Event::KeyQueued:
+                    platform.keys().push("2");
+                    break;
+                case Event::KeyDownQueuingNothing:
+                    platform.keys().noteKeyDown();
+                    break;
+                case Event::Stop:
+                    control.requestStop();
+                    break;
+            }
+        }
+        // Should the wait not end, the clock runs out the hour so that the test fails rather
+        // than hangs.
+        if (read == 10) {
+            source.processMs += 3'600'000;
+        }
+    };
+    platform.waitSeconds(3600);
+    EXPECT_LT(source.reads, 10);
+    // The key stays queued for the game.
+    EXPECT_EQ(platform.pollKey(), GetParam() == Event::KeyQueued ? "2" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, WaitEndsEarly,
+                         ::testing::Values(Event::KeyQueued, Event::KeyDownQueuingNothing,
+                                           Event::Stop),
+                         [](const auto& instance) {
+                             switch (instance.param) {
+                                 case Event::KeyQueued:
+                                     return "KeyQueued";
+                                 case Event::KeyDownQueuingNothing:
+                                     return "KeyDownQueuingNothing";
+                                 case Event::Stop:
+                                     return "Stop";
+                             }
+                             return "";
+                         });
+
+TEST_F(ThreadedPlatformTest, KeysQueuedBeforeTheWaitDoNotEndIt) {
+    platform.keys().push("4");
+    source.msPerRead = 10;
+    platform.waitSeconds(0.1);
+    EXPECT_GE(source.processMs, 100U);
+    EXPECT_EQ(platform.pollKey(), "4");
+}
+
+// Time spent paused does not count towards the wait: the window thread moves the process
+// clock on by ten seconds while the game is held, and the wait still runs its own 50 ms after.
+TEST_F(ThreadedPlatformTest, WaitSecondsHoldsWhilePausedAndDoesNotCountThePause) {
+    source.msPerRead = 10;
+    control.pause();
+    std::atomic<std::uint32_t> clockAtResume{0};
+    std::thread window([&] {
+        std::this_thread::sleep_for(30ms);
+        source.processMs += 10'000;
+        clockAtResume = source.processMs.load();
+        control.resume();
+    });
+    platform.waitSeconds(0.05);
+    window.join();
+    EXPECT_GE(source.processMs - clockAtResume, 50U);
+}
+
+}  // namespace
+}  // namespace racer
