@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace racer {
 
@@ -71,5 +73,72 @@ struct GameState {
 
     bool operator==(const GameState&) const = default;
 };
+
+// One number of the record by name, for tools that walk the whole record: the golden run's
+// trace, the fuzz target's checks.
+struct GameStateNumber {
+    std::string_view name;
+    float GameState::*member;
+};
+
+// Every number of GameState, in record order; lastKey, the one string, is not among them.
+// A field added to the record belongs here too.
+inline constexpr std::array<GameStateNumber, 55> kGameStateNumbers{{
+    {"playerModel", &GameState::playerModel},
+    {"playerX", &GameState::playerX},
+    {"playerY", &GameState::playerY},
+    {"rivalX", &GameState::rivalX},
+    {"rivalY", &GameState::rivalY},
+    {"playerBodyColor", &GameState::playerBodyColor},
+    {"playerCabinColor", &GameState::playerCabinColor},
+    {"playerGlassColor", &GameState::playerGlassColor},
+    {"rivalRoll", &GameState::rivalRoll},
+    {"rivalModel", &GameState::rivalModel},
+    {"rivalBodyColor", &GameState::rivalBodyColor},
+    {"rivalCabinColor", &GameState::rivalCabinColor},
+    {"rivalGlassColor", &GameState::rivalGlassColor},
+    {"rivalLevel", &GameState::rivalLevel},
+    {"playerLevel", &GameState::playerLevel},
+    {"wallTop1", &GameState::wallTop1},
+    {"wallBottom1", &GameState::wallBottom1},
+    {"wallTop2", &GameState::wallTop2},
+    {"wallBottom2", &GameState::wallBottom2},
+    {"wallTop3", &GameState::wallTop3},
+    {"wallBottom3", &GameState::wallBottom3},
+    {"wallTop4", &GameState::wallTop4},
+    {"wallBottom4", &GameState::wallBottom4},
+    {"wallTop5", &GameState::wallTop5},
+    {"wallBottom5", &GameState::wallBottom5},
+    {"wallTop6", &GameState::wallTop6},
+    {"wallBottom6", &GameState::wallBottom6},
+    {"wallColumn", &GameState::wallColumn},
+    {"wallColor", &GameState::wallColor},
+    {"countdownDone", &GameState::countdownDone},
+    {"rivalBoost", &GameState::rivalBoost},
+    {"boostTicks", &GameState::boostTicks},
+    {"boostRoll", &GameState::boostRoll},
+    {"rivalPeriod", &GameState::rivalPeriod},
+    {"rivalPhase", &GameState::rivalPhase},
+    {"rivalSteered", &GameState::rivalSteered},
+    {"lookAhead1", &GameState::lookAhead1},
+    {"lookAhead2", &GameState::lookAhead2},
+    {"lookAhead3", &GameState::lookAhead3},
+    {"lookAhead4", &GameState::lookAhead4},
+    {"lookAhead5", &GameState::lookAhead5},
+    {"lookAhead6", &GameState::lookAhead6},
+    {"rivalTop1", &GameState::rivalTop1},
+    {"rivalBottom1", &GameState::rivalBottom1},
+    {"rivalTop2", &GameState::rivalTop2},
+    {"rivalBottom2", &GameState::rivalBottom2},
+    {"rivalTop3", &GameState::rivalTop3},
+    {"rivalBottom3", &GameState::rivalBottom3},
+    {"rivalTop4", &GameState::rivalTop4},
+    {"rivalBottom4", &GameState::rivalBottom4},
+    {"rivalTop5", &GameState::rivalTop5},
+    {"rivalBottom5", &GameState::rivalBottom5},
+    {"rivalTop6", &GameState::rivalTop6},
+    {"rivalBottom6", &GameState::rivalBottom6},
+    {"idleCount", &GameState::idleCount},
+}};
 
 }  // namespace racer

@@ -1,12 +1,26 @@
+// The whole game on one scripted run, phase by phase, against a committed trace. A change of any
+// rule the run passes through (a colour, a move, a count, a poll) shows as the first pass, phase
+// and field where the run departs from the trace.
+//
+// The trace is tests/race/golden-run.trace. Regenerate it only for a deliberate change of
+// behaviour, and review its diff before committing it:
+//   RACER_WRITE_GOLDEN_TRACE=1 build/default/tests/race/race_tests --gtest_filter='GoldenRun*'
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
-#include <bit>
+#include <charconv>
 #include <cstdint>
-#include <ios>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "game/GameLoop.h"
 #include "game/core/GameState.h"
@@ -17,67 +31,196 @@ namespace {
 
 using racer::testing::ScriptedPlatform;
 
-// Every numeric field of the game state, in record order (lastKey is hashed on its own).
-constexpr std::array<float GameState::*, 55> kNumericFields{
-    &GameState::playerModel,      &GameState::playerX,          &GameState::playerY,
-    &GameState::rivalX,           &GameState::rivalY,           &GameState::playerBodyColor,
-    &GameState::playerCabinColor, &GameState::playerGlassColor, &GameState::rivalRoll,
-    &GameState::rivalModel,       &GameState::rivalBodyColor,   &GameState::rivalCabinColor,
-    &GameState::rivalGlassColor,  &GameState::rivalLevel,       &GameState::playerLevel,
-    &GameState::wallTop1,         &GameState::wallBottom1,      &GameState::wallTop2,
-    &GameState::wallBottom2,      &GameState::wallTop3,         &GameState::wallBottom3,
-    &GameState::wallTop4,         &GameState::wallBottom4,      &GameState::wallTop5,
-    &GameState::wallBottom5,      &GameState::wallTop6,         &GameState::wallBottom6,
-    &GameState::wallColumn,       &GameState::wallColor,        &GameState::countdownDone,
-    &GameState::rivalBoost,       &GameState::boostTicks,       &GameState::boostRoll,
-    &GameState::rivalPeriod,      &GameState::rivalPhase,       &GameState::rivalSteered,
-    &GameState::lookAhead1,       &GameState::lookAhead2,       &GameState::lookAhead3,
-    &GameState::lookAhead4,       &GameState::lookAhead5,       &GameState::lookAhead6,
-    &GameState::rivalTop1,        &GameState::rivalBottom1,     &GameState::rivalTop2,
-    &GameState::rivalBottom2,     &GameState::rivalTop3,        &GameState::rivalBottom3,
-    &GameState::rivalTop4,        &GameState::rivalBottom4,     &GameState::rivalTop5,
-    &GameState::rivalBottom5,     &GameState::rivalTop6,        &GameState::rivalBottom6,
-    &GameState::idleCount,
-};
+constexpr std::string_view kTracePath = RACER_GOLDEN_TRACE_PATH;
+constexpr std::string_view kWriteVariable = "RACER_WRITE_GOLDEN_TRACE";
 
-// 64-bit FNV-1a.
-class Fingerprint {
+// 64-bit FNV-1a of the frame's palette indices, row by row.
+std::uint64_t frameHash(const FramePixels& frame) {
+    std::uint64_t hash = 0xCBF2'9CE4'8422'2325ULL;
+    for (const std::uint8_t pixel : frame) {
+        hash ^= pixel;
+        hash *= 0x0000'0100'0000'01B3ULL;
+    }
+    return hash;
+}
+
+// Shortest text that reads back as the same float.
+std::string number(float value) {
+    std::array<char, 32> text{};
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_EQ(error, std::errc{});
+    return std::string(text.data(), end);
+}
+
+std::string hex(std::uint64_t value) {
+    std::array<char, 16> text{};
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value, 16);
+    EXPECT_EQ(error, std::errc{});
+    return std::string(16 - static_cast<std::size_t>(end - text.data()), '0') +
+           std::string(text.data(), end);
+}
+
+// A key in quotes, bytes outside printable ASCII as \xHH: NUL+"H" is "\x00H".
+std::string quotedKey(std::string_view key) {
+    std::string out = "\"";
+    for (const char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
+            out += c;
+        } else {
+            constexpr std::string_view kDigits = "0123456789abcdef";
+            out += "\\x";
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 15];
+        }
+    }
+    return out + "\"";
+}
+
+// One line per phase run: "<pass> <phase>" and then, as name=value, every field that the phase
+// changed, the platform's poll count when it moved, and the frame's hash when the frame changed.
+// A pass begins at each SceneRedraw; the selection screens are pass 0.
+class TraceWriter {
   public:
-    void addByte(std::uint8_t byte) {
-        hash_ ^= byte;
-        hash_ *= 0x0000'0100'0000'01B3ULL;
-    }
-    void addWord(std::uint32_t word) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            addByte(static_cast<std::uint8_t>(word >> shift));
+    explicit TraceWriter(const ScriptedPlatform& platform)
+        : platform_(platform), frame_(platform.frame().snapshot()) {}
+
+    void addPhase(GamePhase phase, const GameState& state) {
+        if (phase == GamePhase::SceneRedraw) {
+            ++pass_;
         }
-    }
-    void addState(const GameState& state) {
-        for (float GameState::*field : kNumericFields) {
-            addWord(std::bit_cast<std::uint32_t>(state.*field));
+        std::string line = std::to_string(pass_) + " " + std::string(phaseName(phase));
+        for (const GameStateNumber& field : kGameStateNumbers) {
+            if (state.*field.member != before_.*field.member) {
+                line += " " + std::string(field.name) + "=" + number(state.*field.member);
+            }
         }
-        addWord(static_cast<std::uint32_t>(state.lastKey.size()));
-        for (const char c : state.lastKey) {
-            addByte(static_cast<std::uint8_t>(c));
+        if (state.lastKey != before_.lastKey) {
+            line += " lastKey=" + quotedKey(state.lastKey);
         }
-    }
-    void addFrame(const FramePixels& frame) {
-        for (const std::uint8_t pixel : frame) {
-            addByte(pixel);
+        if (platform_.pollCount() != polls_) {
+            polls_ = platform_.pollCount();
+            line += " polls=" + std::to_string(polls_);
         }
+        const FramePixels frame = platform_.frame().snapshot();
+        if (frame != frame_) {
+            frame_ = frame;
+            line += " frame=" + hex(frameHash(frame));
+        }
+        lines_.push_back(std::move(line));
+        before_ = state;
     }
-    [[nodiscard]] std::uint64_t value() const { return hash_; }
+
+    [[nodiscard]] const std::vector<std::string>& lines() const { return lines_; }
 
   private:
-    std::uint64_t hash_ = 0xCBF2'9CE4'8422'2325ULL;
+    const ScriptedPlatform& platform_;
+    GameState before_;
+    std::uint64_t polls_ = 0;
+    FramePixels frame_;
+    int pass_ = 0;
+    std::vector<std::string> lines_;
 };
 
-// Generated once from this implementation, after the unit tests of the phases passed. A
-// change of any rule the run passes through (a colour, a move, a count, a poll) changes it;
-// regenerate only for a deliberate change of behaviour.
-constexpr std::uint64_t kGoldenFingerprint = 0x0E90'B857'0686'3A05ULL;
+// A trace line taken apart: pass, phase and the name=value pairs in order.
+struct TraceLine {
+    std::string pass;
+    std::string phase;
+    std::vector<std::pair<std::string, std::string>> values;
 
-TEST(GoldenRunTest, WholeRunMatchesItsFingerprint) {
+    [[nodiscard]] std::optional<std::string> value(std::string_view name) const {
+        for (const auto& [n, v] : values) {
+            if (n == name) {
+                return v;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+TraceLine parse(const std::string& line) {
+    std::istringstream words(line);
+    TraceLine parsed;
+    words >> parsed.pass >> parsed.phase;
+    std::string word;
+    while (words >> word) {
+        const std::size_t equals = word.find('=');
+        parsed.values.emplace_back(word.substr(0, equals),
+                                   equals == std::string::npos ? "" : word.substr(equals + 1));
+    }
+    return parsed;
+}
+
+// "" when the lines agree; otherwise where they first differ, in the run's terms.
+std::string lineDifference(const std::string& expectedLine, const std::string& actualLine) {
+    if (expectedLine == actualLine) {
+        return "";
+    }
+    const TraceLine expected = parse(expectedLine);
+    const TraceLine actual = parse(actualLine);
+    if (expected.pass != actual.pass || expected.phase != actual.phase) {
+        return "expected pass " + expected.pass + ", phase " + expected.phase + "; got pass " +
+               actual.pass + ", phase " + actual.phase;
+    }
+    const std::string where = "pass " + expected.pass + ", phase " + expected.phase;
+    // Fields in the order the trace lists them, expected ones first.
+    std::vector<std::string> names;
+    for (const auto& [name, value] : expected.values) {
+        names.push_back(name);
+    }
+    for (const auto& [name, value] : actual.values) {
+        if (!expected.value(name)) {
+            names.push_back(name);
+        }
+    }
+    for (const std::string& name : names) {
+        const std::optional<std::string> want = expected.value(name);
+        const std::optional<std::string> got = actual.value(name);
+        if (want != got) {
+            return where + ", field " + name + ": expected " + want.value_or("(unchanged)") +
+                   ", got " + got.value_or("(unchanged)");
+        }
+    }
+    return where + ": the lines differ in form";
+}
+
+// A line of the committed trace and its line number in the file.
+struct StoredLine {
+    int number;
+    std::string text;
+};
+
+// The committed trace without its comment lines, or nothing when the file cannot be read.
+std::optional<std::vector<StoredLine>> readTrace() {
+    std::ifstream file{std::string(kTracePath)};
+    if (!file) {
+        return std::nullopt;
+    }
+    std::vector<StoredLine> lines;
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        if (!line.empty() && line.front() != '#') {
+            lines.push_back({number, line});
+        }
+    }
+    return lines;
+}
+
+void writeTrace(const std::vector<std::string>& lines) {
+    std::ofstream file{std::string(kTracePath)};
+    file << "# The golden run: the game on the script of tests/race/GoldenRunTest.cpp, one line\n"
+            "# per phase run: pass (each SceneRedraw begins one; 0 is the selection), phase,\n"
+            "# then every state field the phase changed, the poll count when it moved and the\n"
+            "# frame's FNV-1a 64 hash when the frame changed. Written by the test with\n"
+            "# RACER_WRITE_GOLDEN_TRACE=1 set; regenerate only for a deliberate change of\n"
+            "# behaviour and review the diff.\n";
+    for (const std::string& line : lines) {
+        file << line << '\n';
+    }
+    ASSERT_TRUE(file.good()) << "could not write " << kTracePath;
+}
+
+TEST(GoldenRunTest, WholeRunFollowsItsTrace) {
     ScriptedPlatform platform(10 * 3'600'000 + 17'000);
     // The clock moves on with every poll, so the readings and with them the colours vary.
     platform.setMillisecondsPerPoll(7);
@@ -99,38 +242,75 @@ TEST(GoldenRunTest, WholeRunMatchesItsFingerprint) {
     platform.endRunWhenScriptEnds();
 
     GameState state;
-    Fingerprint fingerprint;
-    std::uint32_t generatorAtLastPoll = platform.random().state();
-    std::uint64_t framesHashed = 0;
-    // Every poll adds the state; the frame is added at the first poll after anything was drawn:
-    // after a key (a page turn or a pass) or after the generator moved (every pass draws 320
-    // times, so this catches level changes and forced redraws too).
-    platform.onPoll = [&](ScriptedPlatform& p) {
-        fingerprint.addState(state);
-        const std::uint32_t generator = p.random().state();
-        if (p.pollCount() == 1 || !state.lastKey.empty() || generator != generatorAtLastPoll) {
-            fingerprint.addFrame(p.frame().snapshot());
-            ++framesHashed;
+    TraceWriter trace(platform);
+    GamePhase phase = GamePhase::StartUp;
+    bool ended = false;
+    while (!ended) {
+        GamePhase next = phase;
+        try {
+            next = runPhase(phase, state, platform);
+        } catch (const ScriptedPlatform::ScriptEnded&) {
+            // The script ran out in the middle of this phase: its line is the run's last.
+            ended = true;
         }
-        generatorAtLastPoll = generator;
-    };
+        trace.addPhase(phase, state);
+        phase = next;
+    }
 
-    EXPECT_THROW(runGame(state, platform), ScriptedPlatform::ScriptEnded);
-    fingerprint.addState(state);
-    fingerprint.addFrame(platform.frame().snapshot());
-
-    // What the script must have led to, for a readable failure before the fingerprint.
+    // What the script must have led to, for a readable failure beside the trace's.
     EXPECT_EQ(state.playerModel, 2.0F);
     EXPECT_EQ(state.playerLevel, 8.0F);
     EXPECT_EQ(state.playerX, 288.0F);
     EXPECT_EQ(state.playerY, 115.0F);
     EXPECT_EQ(state.countdownDone, 1.0F);
     EXPECT_EQ(state.idleCount, 100.0F);
-    EXPECT_GT(framesHashed, 1'250U);
 
-    std::ostringstream hex;
-    hex << "0x" << std::hex << std::uppercase << fingerprint.value();
-    EXPECT_EQ(fingerprint.value(), kGoldenFingerprint) << "fingerprint " << hex.str();
+    if (const char* write = std::getenv(std::string(kWriteVariable).c_str());
+        write != nullptr && std::string_view(write) == "1") {
+        writeTrace(trace.lines());
+        GTEST_SKIP() << "wrote " << trace.lines().size() << " lines to " << kTracePath
+                     << "; review the diff before committing it";
+    }
+
+    const std::optional<std::vector<StoredLine>> expected = readTrace();
+    ASSERT_TRUE(expected) << "cannot read " << kTracePath;
+    const std::vector<std::string>& actual = trace.lines();
+    const std::size_t common = std::min(expected->size(), actual.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const StoredLine& stored = (*expected)[i];
+        if (const std::string difference = lineDifference(stored.text, actual[i]);
+            !difference.empty()) {
+            FAIL() << "The run departs from the trace at " << difference << "\n  line "
+                   << stored.number << " of " << kTracePath << ": " << stored.text
+                   << "\n  the run's line: " << actual[i];
+        }
+    }
+    ASSERT_EQ(actual.size(), expected->size())
+        << "the run has " << actual.size() << " phase lines, the trace " << expected->size();
+}
+
+// The comparison names what differs in the run's own terms.
+TEST(GoldenRunTest, TraceDifferenceNamesPassPhaseAndField) {
+    struct Case {
+        std::string_view expected;
+        std::string_view actual;
+        std::string_view difference;
+    };
+    constexpr std::array<Case, 5> kCases{{
+        {"3 WallSweep wallColumn=0 frame=00ff", "3 WallSweep wallColumn=0 frame=00ff", ""},
+        {"3 WallSweep wallColumn=0 wallColor=4", "3 WallSweep wallColumn=0 wallColor=5",
+         "pass 3, phase WallSweep, field wallColor: expected 4, got 5"},
+        {"7 InputWait playerX=12 polls=90", "7 InputWait polls=90",
+         "pass 7, phase InputWait, field playerX: expected 12, got (unchanged)"},
+        {"7 InputWait polls=90", "7 InputWait idleCount=1 polls=90",
+         "pass 7, phase InputWait, field idleCount: expected (unchanged), got 1"},
+        {"7 RivalStep rivalPhase=1", "8 SceneRedraw wallColumn=320",
+         "expected pass 7, phase RivalStep; got pass 8, phase SceneRedraw"},
+    }};
+    for (const Case& c : kCases) {
+        EXPECT_EQ(lineDifference(std::string(c.expected), std::string(c.actual)), c.difference)
+            << c.expected << " against " << c.actual;
+    }
 }
 
 }  // namespace
