@@ -1,5 +1,8 @@
 #include "race/PlayerControls.h"
 
+#include <array>
+#include <string_view>
+
 #include "game/core/GameState.h"
 #include "platform/shared/Platform.h"
 
@@ -7,10 +10,34 @@ namespace racer {
 
 namespace {
 
-constexpr float kRightEdge = 300;
-constexpr float kRightEntry = -11;
-constexpr float kLeftEdge = -12;
-constexpr float kLeftEntry = 288;
+// A move key: the coordinate it changes, by one pixel.
+struct MoveKey {
+    std::string_view key;
+    float GameState::*coordinate;
+    float step;
+};
+
+constexpr std::array<MoveKey, 4> kMoveKeys{{
+    {"8", &GameState::playerY, -1},
+    {"2", &GameState::playerY, 1},
+    {"4", &GameState::playerX, -1},
+    {"6", &GameState::playerX, 1},
+}};
+
+// An edge position: the car standing on it enters the neighbouring level at `entryX`. The
+// edges are not mirror images: out at 300 in at -11, out at -12 in at 288 (see
+// docs/faithfulness.md).
+struct Edge {
+    float edgeX;
+    float entryX;
+    float levelStep;
+};
+
+constexpr std::array<Edge, 2> kEdges{{
+    {300, -11, 1},
+    {-12, 288, -1},
+}};
+
 constexpr float kIdleLimit = 20000;
 
 }  // namespace
@@ -19,32 +46,20 @@ GamePhase inputWait(GameState& state, Platform& platform) {
     for (;;) {
         state.lastKey = platform.pollKey();
         // Keys are compared as whole strings: "8" only, not a longer string starting with it.
-        if (state.lastKey == "8") {
-            state.playerY = state.playerY - 1;
-            return GamePhase::SceneRedraw;
+        for (const MoveKey& move : kMoveKeys) {
+            if (state.lastKey == move.key) {
+                state.*move.coordinate = state.*move.coordinate + move.step;
+                return GamePhase::SceneRedraw;
+            }
         }
-        if (state.lastKey == "2") {
-            state.playerY = state.playerY + 1;
-            return GamePhase::SceneRedraw;
-        }
-        if (state.lastKey == "4") {
-            state.playerX = state.playerX - 1;
-            return GamePhase::SceneRedraw;
-        }
-        if (state.lastKey == "6") {
-            state.playerX = state.playerX + 1;
-            return GamePhase::SceneRedraw;
-        }
-        // The edges are not mirror images: out at 300 in at -11, out at -12 in at 288.
-        if (state.playerX == kRightEdge) {
-            state.playerX = kRightEntry;
-            state.playerLevel = state.playerLevel + 1;
-            return GamePhase::LevelLoad;
-        }
-        if (state.playerX == kLeftEdge) {
-            state.playerX = kLeftEntry;
-            state.playerLevel = state.playerLevel - 1;
-            return GamePhase::LevelLoad;
+        // Only a poll that took no move key checks the edges: a key that puts the car on an
+        // edge changes the level at a later poll.
+        for (const Edge& edge : kEdges) {
+            if (state.playerX == edge.edgeX) {
+                state.playerX = edge.entryX;
+                state.playerLevel = state.playerLevel + edge.levelStep;
+                return GamePhase::LevelLoad;
+            }
         }
         state.idleCount = state.idleCount + 1;
         // Counted since the last forced redraw, not since the last key.

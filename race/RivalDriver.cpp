@@ -18,14 +18,16 @@ constexpr float kSpellDraw = 1;
 constexpr float kNormalPeriod = 3;
 constexpr float kFastPeriod = 1;
 constexpr float kPhaseReset = 4;
-constexpr float kWindowWidth = 25;        // strict on both ends
-constexpr float kCarHeightBelowTop = 11;  // y at most bottom - 11 keeps the car off the wall
+// How far before a boundary the rival looks ahead: boundary - 25 < x < boundary.
+constexpr float kLookAheadSpan = 25;
+// A car covers rows y..y+10, so y at most bottom - 11 keeps it off the bottom wall.
+constexpr float kCarHeight = 11;
 constexpr float kRightEdge = 300;
 constexpr float kEntryX = -11;
 constexpr float kLevelAfterLast = 9;
 
 // The rival's look-ahead boundaries, and the fields of its wall copy, segment by segment. The
-// boundaries are not the walls' first columns (158, 212, 266 from segment 4 on): those windows
+// boundaries are not the walls' first columns (158, 212, 266 from segment 4 on): those look-aheads
 // end a little before their segment begins.
 struct LookAhead {
     float GameState::*boundary;
@@ -55,12 +57,13 @@ void moveRival(GameState& state) {
     state.rivalSteered = 0;
     for (const LookAhead& segment : kLookAheads) {
         const float boundary = state.*segment.boundary;
-        const bool inWindow = state.rivalX > boundary - kWindowWidth && state.rivalX < boundary;
-        if (inWindow && state.rivalY < state.*segment.top + 1) {
+        const bool inLookAhead =
+            state.rivalX > boundary - kLookAheadSpan && state.rivalX < boundary;
+        if (inLookAhead && state.rivalY < state.*segment.top + 1) {
             state.rivalY = state.rivalY + 1;
             state.rivalSteered = 1;
         }
-        if (inWindow && state.rivalY > state.*segment.bottom - kCarHeightBelowTop) {
+        if (inLookAhead && state.rivalY > state.*segment.bottom - kCarHeight) {
             state.rivalY = state.rivalY - 1;
             state.rivalSteered = 1;
         }

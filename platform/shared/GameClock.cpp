@@ -20,7 +20,7 @@ constexpr double kTicksPerSecond = 18.2;
 
 // A calendar clock that has not moved after this much process time, or after this many reads
 // (several seconds of 1 ms sleeps), is taken as it stands: a stuck clock must not hold start-up
-// for ever.
+// for ever (see docs/faithfulness.md).
 constexpr std::uint32_t kLongestAlignmentMs = 2000;
 constexpr int kMostCalendarReads = 5000;
 
@@ -59,18 +59,19 @@ float clockReadingAt(std::uint32_t timeOfDayMs) {
     return static_cast<float>(ticks / kTicksPerSecond);
 }
 
-GameClock::GameClock(ClockSource& source, std::uint32_t startTicks, std::uint32_t startTimeOfDayMs)
-    : source_(&source), startTicks_(startTicks), startTimeOfDayMs_(startTimeOfDayMs) {}
+GameClock::GameClock(ClockSource& source, std::uint32_t startProcessMs,
+                     std::uint32_t startTimeOfDayMs)
+    : source_(&source), startProcessMs_(startProcessMs), startTimeOfDayMs_(startTimeOfDayMs) {}
 
 GameClock GameClock::alignedToSecond(ClockSource& source) {
     std::optional<std::int64_t> calendar = source.calendarSeconds();
-    std::uint32_t ticks = source.processMilliseconds();
+    std::uint32_t processMs = source.processMilliseconds();
     if (calendar) {
         const std::int64_t first = *calendar;
-        const std::uint32_t waitStart = ticks;
+        const std::uint32_t waitStart = processMs;
         for (int reads = 0; reads < kMostCalendarReads; ++reads) {
             const std::optional<std::int64_t> reading = source.calendarSeconds();
-            ticks = source.processMilliseconds();
+            processMs = source.processMilliseconds();
             if (!reading) {
                 // The calendar clock went away while we waited: keep the second we had.
                 break;
@@ -79,7 +80,7 @@ GameClock GameClock::alignedToSecond(ClockSource& source) {
                 calendar = reading;
                 break;
             }
-            if (ticks - waitStart >= kLongestAlignmentMs) {
+            if (processMs - waitStart >= kLongestAlignmentMs) {
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -88,13 +89,13 @@ GameClock GameClock::alignedToSecond(ClockSource& source) {
     // Without a calendar clock the local time of calendar time 0 is used.
     const std::optional<std::uint32_t> secondOfDay = source.localSecondOfDay(calendar.value_or(0));
     const std::uint32_t timeOfDayMs = secondOfDay ? (*secondOfDay % 86'400) * 1000 : 0;
-    return GameClock(source, ticks, timeOfDayMs);
+    return GameClock(source, processMs, timeOfDayMs);
 }
 
 float GameClock::readClock() const {
     // Unsigned 32-bit arithmetic, so the process clock may wrap between start and now.
     const std::uint32_t now = source_->processMilliseconds();
-    return clockReadingAt(now - startTicks_ + startTimeOfDayMs_);
+    return clockReadingAt(now - startProcessMs_ + startTimeOfDayMs_);
 }
 
 }  // namespace racer

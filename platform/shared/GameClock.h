@@ -40,10 +40,11 @@ inline constexpr std::uint32_t kMillisecondsPerDay = 86'400'000;
 float clockReadingAt(std::uint32_t timeOfDayMs);
 
 // The game's clock: local time of day, counted on the process clock from a start point that
-// start-up aligns to a calendar-second boundary.
+// start-up aligns to a calendar-second boundary: `startProcessMs` on the process clock is
+// `startTimeOfDayMs` of local time. Both are milliseconds; only readClock counts in ticks.
 class GameClock {
   public:
-    GameClock(ClockSource& source, std::uint32_t startTicks, std::uint32_t startTimeOfDayMs);
+    GameClock(ClockSource& source, std::uint32_t startProcessMs, std::uint32_t startTimeOfDayMs);
 
     // Reads the calendar clock until its value changes and records that moment; this can take up
     // to one second. Without a calendar clock there is no wait and calendar time 0 is used;
@@ -57,12 +58,12 @@ class GameClock {
         return source_->processMilliseconds();
     }
 
-    [[nodiscard]] std::uint32_t startTicks() const { return startTicks_; }
+    [[nodiscard]] std::uint32_t startProcessMs() const { return startProcessMs_; }
     [[nodiscard]] std::uint32_t startTimeOfDayMs() const { return startTimeOfDayMs_; }
 
   private:
     ClockSource* source_;
-    std::uint32_t startTicks_;
+    std::uint32_t startProcessMs_;
     std::uint32_t startTimeOfDayMs_;
 };
 

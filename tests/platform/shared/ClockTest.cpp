@@ -96,8 +96,8 @@ TEST(ClockTest, ReadsLocalTimeCountedFromTheStartOnTheProcessClock) {
 
 TEST(ClockTest, FollowsTheProcessClockAcrossItsWrapAt2To32) {
     ManualClockSource source;
-    const std::uint32_t startTicks = 0xFFFF'FF00;  // 256 ms before the wrap
-    const GameClock clock(source, startTicks, 1000);
+    const std::uint32_t startProcessMs = 0xFFFF'FF00;  // 256 ms before the wrap
+    const GameClock clock(source, startProcessMs, 1000);
     source.processMs = 0x100;  // wrapped: 512 ms after the start
     EXPECT_EQ(clock.readClock(), clockReadingAt(1512));
     EXPECT_NE(clockReadingAt(1512), clockReadingAt(1000));
@@ -126,7 +126,7 @@ TEST(ClockTest, StartUpWaitsForTheNextCalendarSecond) {
 
     // The fourth read saw the second change; the start is taken right then.
     EXPECT_EQ(source.calendarReads, 4);
-    EXPECT_EQ(clock.startTicks(), 410U);
+    EXPECT_EQ(clock.startProcessMs(), 410U);
     EXPECT_EQ(source.localTimeAskedFor, std::vector<std::int64_t>{701});
     EXPECT_EQ(clock.startTimeOfDayMs(), 43'200'000U);
     EXPECT_EQ(clock.readClock(), 43200.0F);
@@ -139,7 +139,7 @@ TEST(ClockTest, WithoutACalendarClockStartUpUsesTheLocalTimeOfCalendarZero) {
     const GameClock clock = GameClock::alignedToSecond(source);
     EXPECT_EQ(source.calendarReads, 1);
     EXPECT_EQ(source.localTimeAskedFor, std::vector<std::int64_t>{0});
-    EXPECT_EQ(clock.startTicks(), 123U);
+    EXPECT_EQ(clock.startProcessMs(), 123U);
     EXPECT_EQ(clock.startTimeOfDayMs(), 3'600'000U);
 }
 
@@ -149,7 +149,7 @@ TEST(ClockTest, WithoutLocalTimeStartUpBeginsAtMidnight) {
     source.calendarReadings = {5, 6};
     source.secondOfDay = std::nullopt;
     const GameClock clock = GameClock::alignedToSecond(source);
-    EXPECT_EQ(clock.startTicks(), 600U);
+    EXPECT_EQ(clock.startProcessMs(), 600U);
     EXPECT_EQ(clock.startTimeOfDayMs(), 0U);
     EXPECT_EQ(clock.readClock(), 0.0F);
 }
