@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "course/LevelTable.h"
 #include "platform/shared/GameClock.h"
 #include "platform/shared/Random.h"
 #include "platform/shared/Screen.h"
@@ -47,32 +48,16 @@ BENCHMARK(BM_DrawLineSlanted);
 BENCHMARK(BM_DrawLineClipped);
 BENCHMARK(BM_DrawLineWallColumn);
 
-// Level 1's walls: six segments, each with the bottom row of its top wall and the top row of
-// its bottom wall.
-struct WallSegment {
-    int firstColumn;
-    int lastColumn;
-    int top;
-    int bottom;
-};
-constexpr std::array<WallSegment, 6> kLevelOneWalls{{{0, 51, 24, 106},
-                                                     {52, 103, 44, 127},
-                                                     {104, 157, 66, 156},
-                                                     {158, 211, 44, 132},
-                                                     {212, 265, 25, 96},
-                                                     {266, 319, 13, 85}}};
-
-// One pass's drawing: a clear, then 320 wall columns, top wall from row 1 down to its edge and
-// bottom wall from row 300 (clipped) up to its edge.
+// One pass's drawing of level 1: a clear, then 320 wall columns, top wall from row 1 down to its
+// edge and bottom wall from row 300 (clipped) up to its edge.
 void drawLevelFrame(Screen& screen, const auto& columnColor) {
     screen.clearScreen();
-    for (const WallSegment& segment : kLevelOneWalls) {
-        for (int x = segment.firstColumn; x <= segment.lastColumn; ++x) {
-            const int color = columnColor();
-            const auto column = static_cast<float>(x);
-            screen.drawLine(column, 1, column, static_cast<float>(segment.top), color);
-            screen.drawLine(column, 300, column, static_cast<float>(segment.bottom), color);
-        }
+    for (int x = 0; x < kFrameWidth; ++x) {
+        const WallSpan span = levelRow(1)[static_cast<std::size_t>(segmentOfColumn(x))];
+        const int color = columnColor();
+        const auto column = static_cast<float>(x);
+        screen.drawLine(column, 1, column, static_cast<float>(span.top), color);
+        screen.drawLine(column, 300, column, static_cast<float>(span.bottom), color);
     }
 }
 

@@ -54,18 +54,20 @@ class Desktop {
 // Level 1 with both cars, as after the first LevelLoad, the countdown already shown.
 GameState raceOnLevelOne(Platform& platform) {
     GameState state;
-    state.playerModel = 2;
+    const CarModel& player = kCarCatalogue[1];
+    const CarModel& rival = kCarCatalogue[3];
+    state.playerModel = static_cast<float>(player.number);
     state.playerX = 10;
     state.playerY = 80;
-    state.playerBodyColor = 38;
-    state.playerCabinColor = 39;
-    state.playerGlassColor = 31;
-    state.rivalModel = 4;
+    state.playerBodyColor = static_cast<float>(player.bodyColor);
+    state.playerCabinColor = static_cast<float>(player.cabinColor);
+    state.playerGlassColor = static_cast<float>(player.glassColor);
+    state.rivalModel = static_cast<float>(rival.number);
     state.rivalX = 10;
     state.rivalY = 40;
-    state.rivalBodyColor = 70;
-    state.rivalCabinColor = 123;
-    state.rivalGlassColor = 31;
+    state.rivalBodyColor = static_cast<float>(rival.bodyColor);
+    state.rivalCabinColor = static_cast<float>(rival.cabinColor);
+    state.rivalGlassColor = static_cast<float>(rival.glassColor);
     state.rivalLevel = 1;
     state.playerLevel = 1;
     state.countdownDone = 1;
@@ -127,13 +129,10 @@ void BM_PassFloor(benchmark::State& bench) {
     const std::vector<PixelWrite> cars = carPixels(platform, state);
     std::array<int, kFrameWidth> top{};
     std::array<int, kFrameWidth> bottom{};
-    constexpr std::array<int, kSegmentCount> kFirstColumn{0, 52, 104, 158, 212, 266};
-    for (std::size_t s = 0; s < kSegmentCount; ++s) {
-        const int end = s + 1 < kSegmentCount ? kFirstColumn[s + 1] : kFrameWidth;
-        for (int x = kFirstColumn[s]; x < end; ++x) {
-            top[static_cast<std::size_t>(x)] = levelRow(1)[s].top;
-            bottom[static_cast<std::size_t>(x)] = levelRow(1)[s].bottom;
-        }
+    for (int x = 0; x < kFrameWidth; ++x) {
+        const WallSpan span = levelRow(1)[static_cast<std::size_t>(segmentOfColumn(x))];
+        top[static_cast<std::size_t>(x)] = span.top;
+        bottom[static_cast<std::size_t>(x)] = span.bottom;
     }
     RandomGenerator generator;
     const GameClock& clock = platform.clock();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "game/core/GamePhase.h"
 
@@ -16,6 +17,21 @@ struct WallSpan {
 };
 
 using LevelRow = std::array<WallSpan, kSegmentCount>;
+
+// The first column of each segment, from the left; a segment ends where the next begins, the
+// last at the frame's right edge. The wall sweep stops on these columns.
+inline constexpr std::array<int, kSegmentCount> kSegmentFirstColumn{0, 52, 104, 158, 212, 266};
+
+// The segment, 0..5 from the left, that column x lies in; columns left of the frame count to
+// the first, columns right of it to the last.
+constexpr int segmentOfColumn(int x) {
+    int segment = 0;
+    while (segment + 1 < kSegmentCount &&
+           x >= kSegmentFirstColumn[static_cast<std::size_t>(segment + 1)]) {
+        ++segment;
+    }
+    return segment;
+}
 
 // The course: levels 1..8 (index 0 is level 1), segments 1..6 from the left.
 extern const std::array<LevelRow, kLevelCount> kLevelTable;

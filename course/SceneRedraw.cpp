@@ -1,8 +1,10 @@
 #include "course/SceneRedraw.h"
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
+#include "course/LevelTable.h"
 #include "game/core/CarCatalogue.h"
 #include "game/core/GameState.h"
 #include "platform/shared/Platform.h"
@@ -12,20 +14,21 @@ namespace racer {
 
 namespace {
 
-// One of the six sweeps: the scene-copy fields of its segment and the last column it draws.
+// One of the six sweeps: the scene-copy fields of its segment, and the segment (0..5 from the
+// left) whose first column is the last column the sweep draws.
 struct Sweep {
     float GameState::*top;
     float GameState::*bottom;
-    float stopColumn;
+    std::size_t segment;
 };
 
-// Right to left: segment 6 first. The stop column is the segment's leftmost column.
-constexpr std::array<Sweep, 6> kSweeps{{
-    {&GameState::wallTop6, &GameState::wallBottom6, 266},
-    {&GameState::wallTop5, &GameState::wallBottom5, 212},
-    {&GameState::wallTop4, &GameState::wallBottom4, 158},
-    {&GameState::wallTop3, &GameState::wallBottom3, 104},
-    {&GameState::wallTop2, &GameState::wallBottom2, 52},
+// Right to left: segment 6 first.
+constexpr std::array<Sweep, kSegmentCount> kSweeps{{
+    {&GameState::wallTop6, &GameState::wallBottom6, 5},
+    {&GameState::wallTop5, &GameState::wallBottom5, 4},
+    {&GameState::wallTop4, &GameState::wallBottom4, 3},
+    {&GameState::wallTop3, &GameState::wallBottom3, 2},
+    {&GameState::wallTop2, &GameState::wallBottom2, 1},
     {&GameState::wallTop1, &GameState::wallBottom1, 0},
 }};
 
@@ -45,16 +48,19 @@ GamePhase sceneRedraw(GameState& state, Platform& platform) {
         drawCar(platform, state.rivalModel, state.rivalX, state.rivalY, state.rivalBodyColor,
                 state.rivalCabinColor, state.rivalGlassColor);
     }
-    state.wallColumn = 320;
+    // One right of the last column: the sweep lowers the column before it draws.
+    state.wallColumn = static_cast<float>(kFrameWidth);
     return GamePhase::WallSweep;
 }
 
 GamePhase wallSweep(GameState& state, Platform& platform) {
     for (const Sweep& sweep : kSweeps) {
+        const auto stopColumn = static_cast<float>(kSegmentFirstColumn[sweep.segment]);
         // The column is lowered before it is drawn, and the sweep stops on equality.
         do {
             state.wallColumn = state.wallColumn - 1;
-            // Reseeded before every column: the colours still vary through the kept low byte.
+            // Reseeded before every column: the colours still vary through the kept low byte (see
+            // docs/faithfulness.md).
             platform.reseed(static_cast<double>(platform.readClock()));
             state.wallColor = wholeBelow(platform.nextRandom(), kWallColors);
             const int color = roundToIndex(state.wallColor);
@@ -62,7 +68,7 @@ GamePhase wallSweep(GameState& state, Platform& platform) {
                               color);
             platform.drawLine(state.wallColumn, kBottomWallStart, state.wallColumn,
                               state.*sweep.bottom, color);
-        } while (state.wallColumn != sweep.stopColumn);
+        } while (state.wallColumn != stopColumn);
     }
     return GamePhase::Countdown;
 }

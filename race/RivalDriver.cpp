@@ -26,9 +26,9 @@ constexpr float kRightEdge = 300;
 constexpr float kEntryX = -11;
 constexpr float kLevelAfterLast = 9;
 
-// The rival's look-ahead boundaries, and the fields of its wall copy, segment by segment. The
-// boundaries are not the walls' first columns (158, 212, 266 from segment 4 on): those look-aheads
-// end a little before their segment begins.
+// The rival's look-ahead boundaries, and the fields of its wall copy, segment by segment. From
+// segment 4 on the boundaries are not the walls' first columns (kSegmentFirstColumn): those
+// look-aheads end 2, 4 and 6 columns before their segment begins (see docs/faithfulness.md).
 struct LookAhead {
     float GameState::*boundary;
     float boundaryValue;

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/shared/Platform.h"
+
 namespace racer {
 
-inline constexpr int kFrameWidth = 320;
-inline constexpr int kFrameHeight = 200;
 inline constexpr std::size_t kFramePixels = std::size_t{kFrameWidth} * kFrameHeight;
 
 // A copy of the frame: palette indices, row by row from the top-left pixel.

@@ -5,6 +5,10 @@
 
 namespace racer {
 
+// The frame the game draws into: columns 0..319, rows 0..199.
+inline constexpr int kFrameWidth = 320;
+inline constexpr int kFrameHeight = 200;
+
 // Everything the game asks of the machine it runs on. The game holds a Platform& and nothing
 // else of the platform: the desktop program backs it with a frame shared with a window, the
 // tests with a scripted keyboard and a clock they set.

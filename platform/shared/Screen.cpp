@@ -197,15 +197,10 @@ void Screen::drawCell(int row, int column, unsigned char glyph) {
     const std::uint8_t ink = paletteIndex(textColor_);
     const int left = (column - 1) * kCellSize;
     const int top = (row - 1) * kCellSize;
-    const auto& rows = kFont8x8[glyph];
-    for (int r = 0; r < kCellSize; ++r) {
-        const unsigned bits = rows[static_cast<std::size_t>(r)];
-        for (int c = 0; c < kCellSize; ++c) {
-            // The top bit of a glyph row is its leftmost pixel; the cell's other pixels become 0.
-            const bool lit = ((bits >> (kCellSize - 1 - c)) & 1u) != 0;
-            frame_.setPixel(left + c, top + r, lit ? ink : std::uint8_t{0});
-        }
-    }
+    // The cell's pixels outside the glyph become 0.
+    forEachGlyphPixel(glyph, [&](int x, int y, bool lit) {
+        frame_.setPixel(left + x, top + y, lit ? ink : std::uint8_t{0});
+    });
 }
 
 }  // namespace racer

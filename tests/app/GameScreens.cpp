@@ -31,14 +31,6 @@ std::size_t index(int x, int y) {
     return static_cast<std::size_t>(y) * kFrameWidth + static_cast<std::size_t>(x);
 }
 
-// First columns of segments 2..6, as the wall sweep's stop columns place them.
-constexpr std::array<int, 5> kSegmentStarts = {52, 104, 158, 212, 266};
-
-int segmentOf(int x) {
-    return static_cast<int>(std::upper_bound(kSegmentStarts.begin(), kSegmentStarts.end(), x) -
-                            kSegmentStarts.begin());
-}
-
 }  // namespace
 
 const std::array<std::uint32_t, 256>& paletteRgb() {
@@ -156,7 +148,7 @@ std::string compareRegion(const FrameRgb& actual, const FramePixels& expected, c
 }
 
 bool isWallPixel(int level, int x, int y) {
-    const WallSpan span = levelRow(level)[static_cast<std::size_t>(segmentOf(x))];
+    const WallSpan span = levelRow(level)[static_cast<std::size_t>(segmentOfColumn(x))];
     return (y >= 1 && y <= span.top) || y >= span.bottom;
 }
 

@@ -114,6 +114,32 @@ TEST(LevelTableTest, GivesTheDocumentedOpeningOfEverySegment) {
 
 // Row 0 is never a wall, the bottom wall starts on the frame, and every passage is wide enough
 // for the rival's steering band (top + 1 .. bottom - 11) never to be empty.
+// The segments are 52, 52, 54, 54, 54 and 54 columns wide: each boundary column, the one left of
+// it, and the columns off the frame.
+TEST(LevelTableTest, ColumnsLieInTheDocumentedSegments) {
+    struct Case {
+        int column;
+        int segment;
+    };
+    constexpr std::array<Case, 14> kCases{{{-5, 0},
+                                           {0, 0},
+                                           {51, 0},
+                                           {52, 1},
+                                           {103, 1},
+                                           {104, 2},
+                                           {157, 2},
+                                           {158, 3},
+                                           {211, 3},
+                                           {212, 4},
+                                           {265, 4},
+                                           {266, 5},
+                                           {319, 5},
+                                           {400, 5}}};
+    for (const Case& c : kCases) {
+        EXPECT_EQ(segmentOfColumn(c.column), c.segment) << "column " << c.column;
+    }
+}
+
 TEST(LevelTableTest, EveryEntryLeavesRoomForACar) {
     int narrowest = 199;
     for (int level = 1; level <= kLevelCount; ++level) {

@@ -32,19 +32,6 @@ using racer::testing::ScriptedPlatform;
 
 constexpr std::uint32_t kTenOClock = 10 * 3'600'000;
 
-// The first column of each segment, from the left, as the course is laid out.
-constexpr std::array<int, kSegmentCount> kSegmentFirstColumn{0, 52, 104, 158, 212, 266};
-
-int segmentOf(int column) {
-    int segment = 0;
-    for (int i = 0; i < kSegmentCount; ++i) {
-        if (column >= kSegmentFirstColumn[static_cast<std::size_t>(i)]) {
-            segment = i;
-        }
-    }
-    return segment;
-}
-
 // The colours the sweep must give columns 319 down to 0 under one clock reading, worked out
 // from the generator's rules apart from the sweep: a reseed before every column, one draw, the
 // product with 47 rounded to single precision and then down.
@@ -75,7 +62,7 @@ std::size_t at(int x, int y) {
 void paintWalls(FramePixels& frame, int level, const ColumnColours& colours) {
     const LevelRow& row = kLevelTable[static_cast<std::size_t>(level - 1)];
     for (int x = 0; x < kFrameWidth; ++x) {
-        const WallSpan span = row[static_cast<std::size_t>(segmentOf(x))];
+        const WallSpan span = row[static_cast<std::size_t>(segmentOfColumn(x))];
         const std::uint8_t colour = colours.colour[static_cast<std::size_t>(x)];
         for (int y = 1; y <= span.top; ++y) {
             frame[at(x, y)] = colour;

@@ -1,6 +1,7 @@
 // Drives the whole game with arbitrary keys, clock steps and far-off car positions, and checks
-// after every phase what must always hold: the rival's ranges, the levels, the wall colours,
-// and that every pixel of a race screen belongs to a wall of its column or lies inside a car.
+// after every phase what must always hold: every number whole, the rival's ranges, the levels, the
+// wall colours, and that every pixel of a race screen belongs to a wall of its column or lies
+// inside a car.
 
 #include <array>
 #include <cmath>
@@ -27,8 +28,6 @@ using racer::testing::ScriptedPlatform;
 // cannot spend all its time counting towards forced redraws.
 constexpr int kMostPasses = 300;
 constexpr std::uint64_t kMostEmptyPolls = 120'000;
-
-constexpr std::array<int, kSegmentCount> kSegmentFirstColumn{0, 52, 104, 158, 212, 266};
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -146,12 +145,7 @@ __attribute__((no_sanitize("coverage"))) void checkRaceScreen(const GameState& s
     platform.frame().snapshot(snapshot);
     const std::uint8_t* const frame = snapshot.data();
     for (int x = 0; x < kFrameWidth; ++x) {
-        int segment = 0;
-        while (segment + 1 < kSegmentCount &&
-               x >= kSegmentFirstColumn[static_cast<std::size_t>(segment + 1)]) {
-            ++segment;
-        }
-        const WallSpan span = row[static_cast<std::size_t>(segment)];
+        const WallSpan span = row[static_cast<std::size_t>(segmentOfColumn(x))];
         const std::uint8_t colour = frame[kFrameWidth + x];
         require(colour <= 46, "wall colour above 46");
         for (int y = 0; y < kFrameHeight; ++y) {
@@ -167,6 +161,14 @@ __attribute__((no_sanitize("coverage"))) void checkRaceScreen(const GameState& s
 }
 
 void checkAfter(GamePhase phase, const GameState& state, const ScriptedPlatform& platform) {
+    // Every number of the record stays whole, so that all arithmetic on it is exact.
+    for (const GameStateNumber& field : kGameStateNumbers) {
+        if (!whole(state.*field.member)) {
+            std::fprintf(stderr, "invariant broken: %.*s is not a whole number\n",
+                         static_cast<int>(field.name.size()), field.name.data());
+            std::abort();
+        }
+    }
     // Fields lying behind the frame would show a write past its end.
     const int textColor = platform.screen().textColor();
     require(textColor == 15 || textColor == 48, "text colour changed");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "course/LevelTable.h"
+#include "game/core/CarCatalogue.h"
 #include "game/core/GameState.h"
 #include "tests/support/ScriptedPlatform.h"
 
@@ -32,7 +33,6 @@ struct Selection {
     std::vector<std::string> keys;
     std::vector<std::string_view> phases;  // from StartUp up to LevelLoad
     float model;
-    std::array<float, 3> colours;
 };
 
 void PrintTo(const Selection& s, std::ostream* os) {
@@ -57,9 +57,11 @@ TEST_P(PhaseSequenceTest, RunsFromStartUpThroughLevelLoad) {
 
     EXPECT_TRUE(platform.scriptUsedUp());
     EXPECT_EQ(state.playerModel, s.model);
-    EXPECT_EQ(state.playerBodyColor, s.colours[0]);
-    EXPECT_EQ(state.playerCabinColor, s.colours[1]);
-    EXPECT_EQ(state.playerGlassColor, s.colours[2]);
+    const CarModel* taken = findCarModel(s.model);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(state.playerBodyColor, static_cast<float>(taken->bodyColor));
+    EXPECT_EQ(state.playerCabinColor, static_cast<float>(taken->cabinColor));
+    EXPECT_EQ(state.playerGlassColor, static_cast<float>(taken->glassColor));
     EXPECT_NE(state.rivalModel, s.model);
     EXPECT_EQ(state.rivalLevel, 1);
     EXPECT_EQ(state.playerLevel, 1);
@@ -80,18 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
         Selection{{"6", "6", "4", " "},
                   {"StartUp", "SelectionScreen", "SelectionScreen", "SelectionScreen",
                    "SelectionScreen", "RivalDraw", "LevelLoad"},
-                  2,
-                  {38, 39, 31}},
+                  2},
         // Back to the blank page, where "x" and " " are ignored in the same phase, then back to
         // model 4 and take it.
         Selection{{"4", "x", " ", "4", " "},
                   {"StartUp", "SelectionScreen", "SelectionScreen", "SelectionScreen", "RivalDraw",
                    "LevelLoad"},
-                  4,
-                  {70, 123, 31}},
+                  4},
         // The start page taken at once.
-        Selection{
-            {" "}, {"StartUp", "SelectionScreen", "RivalDraw", "LevelLoad"}, 1, {33, 53, 31}}));
+        Selection{{" "}, {"StartUp", "SelectionScreen", "RivalDraw", "LevelLoad"}, 1}));
 
 // One pass of the race through the dispatch: each phase names the next, and the key "8"
 // taken by InputWait starts the next pass.

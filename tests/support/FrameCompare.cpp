@@ -57,17 +57,13 @@ void paintPixels(FramePixels& frame, Pixel corner, std::span<const Pixel> offset
 
 void paintText(FramePixels& frame, int row, int column, std::string_view text, std::uint8_t color) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto& glyph = kFont8x8[static_cast<unsigned char>(text[i])];
         const int left = (column - 1 + static_cast<int>(i)) * 8;
         const int top = (row - 1) * 8;
-        for (int gy = 0; gy < 8; ++gy) {
-            for (int gx = 0; gx < 8; ++gx) {
-                const bool set = (glyph[static_cast<std::size_t>(gy)] & (0x80u >> gx)) != 0;
-                if (onFrame(left + gx, top + gy)) {
-                    frame[indexOf(left + gx, top + gy)] = set ? color : std::uint8_t{0};
-                }
+        forEachGlyphPixel(static_cast<unsigned char>(text[i]), [&](int x, int y, bool lit) {
+            if (onFrame(left + x, top + y)) {
+                frame[indexOf(left + x, top + y)] = lit ? color : std::uint8_t{0};
             }
-        }
+        });
     }
 }
 

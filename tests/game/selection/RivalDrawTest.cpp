@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "game/core/CarCatalogue.h"
 #include "game/core/GameState.h"
 #include "platform/shared/GameClock.h"
 #include "platform/shared/Random.h"
@@ -28,14 +29,6 @@ constexpr std::array<std::array<int, 4>, 9> kDocumentedRivals{{
     {2, 1, 4, 3},
     {3, 4, 1, 2},
     {3, 4, 2, 1},
-}};
-
-// Body, cabin and glass colour of each model.
-constexpr std::array<std::array<float, 3>, 4> kModelColours{{
-    {33, 53, 31},
-    {38, 39, 31},
-    {19, 20, 31},
-    {70, 123, 31},
 }};
 
 // A time of day for each roll 0..8. RivalDraw makes the first draw of a run, so the roll
@@ -70,9 +63,10 @@ GameState stateReadyToDraw(int playerModel) {
     state.playerY = 80;
     state.rivalX = 10;
     state.rivalY = 40;
-    state.playerBodyColor = kModelColours[static_cast<std::size_t>(playerModel - 1)][0];
-    state.playerCabinColor = kModelColours[static_cast<std::size_t>(playerModel - 1)][1];
-    state.playerGlassColor = kModelColours[static_cast<std::size_t>(playerModel - 1)][2];
+    const CarModel& model = kCarCatalogue.at(static_cast<std::size_t>(playerModel - 1));
+    state.playerBodyColor = static_cast<float>(model.bodyColor);
+    state.playerCabinColor = static_cast<float>(model.cabinColor);
+    state.playerGlassColor = static_cast<float>(model.glassColor);
     state.lastKey = " ";
     return state;
 }
@@ -100,13 +94,13 @@ TEST_P(RivalDrawTest, PicksTheRivalOfTheRollAndPlayerModel) {
 
     const int rival = kDocumentedRivals[static_cast<std::size_t>(roll)]
                                        [static_cast<std::size_t>(playerModel - 1)];
-    const auto& colours = kModelColours[static_cast<std::size_t>(rival - 1)];
+    const CarModel& rivalCar = kCarCatalogue.at(static_cast<std::size_t>(rival - 1));
     GameState expected = stateReadyToDraw(playerModel);
     expected.rivalRoll = static_cast<float>(roll);
     expected.rivalModel = static_cast<float>(rival);
-    expected.rivalBodyColor = colours[0];
-    expected.rivalCabinColor = colours[1];
-    expected.rivalGlassColor = colours[2];
+    expected.rivalBodyColor = static_cast<float>(rivalCar.bodyColor);
+    expected.rivalCabinColor = static_cast<float>(rivalCar.cabinColor);
+    expected.rivalGlassColor = static_cast<float>(rivalCar.glassColor);
     expected.rivalLevel = 1;
     expected.playerLevel = 1;
     EXPECT_EQ(state, expected) << "time of day " << time << " ms";

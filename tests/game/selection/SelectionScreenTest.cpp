@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "game/core/CarCatalogue.h"
 #include "game/core/GameState.h"
 #include "game/selection/StartUp.h"
 #include "tests/support/FrameCompare.h"
@@ -30,20 +32,15 @@ struct PageLook {
     std::uint8_t glass;
 };
 
-// What each model page shows, written out from the game's documentation.
+// What each model page shows: its catalogue entry's name and colours.
 std::optional<PageLook> pageLook(int page) {
-    switch (page) {
-        case 1:
-            return PageLook{"Hu Zx8", 33, 53, 31};
-        case 2:
-            return PageLook{"Zero Zxy", 38, 39, 31};
-        case 3:
-            return PageLook{"One Ux3", 19, 20, 31};
-        case 4:
-            return PageLook{"Fa 99x", 70, 123, 31};
-        default:
-            return std::nullopt;
+    const CarModel* model = findCarModel(static_cast<float>(page));
+    if (model == nullptr) {
+        return std::nullopt;
     }
+    return PageLook{model->name, static_cast<std::uint8_t>(model->bodyColor),
+                    static_cast<std::uint8_t>(model->cabinColor),
+                    static_cast<std::uint8_t>(model->glassColor)};
 }
 
 // The frame of a page: the name at row 3, column 1 in colour 48 and the car at (10, 80);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/shared/Font8x8.h"
 #include "platform/shared/Screen.h"
+#include "tests/support/FrameCompare.h"
 
 namespace racer {
 namespace {
@@ -15,15 +15,7 @@ constexpr std::uint8_t kUntouched = 99;
 
 // Paints what one text cell must look like into a frame copy: glyph bits in `ink`, the rest 0.
 void paintCell(FramePixels& pixels, int row, int column, unsigned char glyph, std::uint8_t ink) {
-    for (int r = 0; r < kCellSize; ++r) {
-        const unsigned bits = kFont8x8[glyph][static_cast<std::size_t>(r)];
-        for (int c = 0; c < kCellSize; ++c) {
-            const auto x = static_cast<std::size_t>((column - 1) * kCellSize + c);
-            const auto y = static_cast<std::size_t>((row - 1) * kCellSize + r);
-            const bool lit = (bits & (0x80u >> static_cast<unsigned>(c))) != 0;
-            pixels[y * kFrameWidth + x] = lit ? ink : 0;
-        }
-    }
+    testing::paintText(pixels, row, column, std::string(1, static_cast<char>(glyph)), ink);
 }
 
 // A screen whose frame starts with a colour that text never paints, so that every pixel text
@@ -75,6 +67,25 @@ TEST_F(TextTest, EveryByteValuePaintsItsWholeGlyphCell) {
     expectFrameAsPainted();
     // The comparison means something only if the font lights pixels.
     EXPECT_GT(std::count(expected.begin(), expected.end(), 14), 256);
+}
+
+// The glyph bits become pixels the right way round: the left half block lights the four left
+// columns of its cell, the upper half block the four top rows.
+TEST_F(TextTest, HalfBlocksShowWhichWayTheGlyphBitsRun) {
+    screen.setTextColor(5);
+    screen.locateCursor(2, 3);
+    screen.printText("\xDD\xDF");
+    for (int y = 0; y < kCellSize; ++y) {
+        for (int x = 0; x < kCellSize; ++x) {
+            const auto at = [&](int cellColumn) {
+                return static_cast<std::size_t>(8 + y) * kFrameWidth +
+                       static_cast<std::size_t>(cellColumn * kCellSize + x);
+            };
+            expected[at(2)] = x < 4 ? 5 : 0;
+            expected[at(3)] = y < 4 ? 5 : 0;
+        }
+    }
+    expectFrameAsPainted();
 }
 
 TEST_F(TextTest, PrintsFromTheCursorThenMovesToColumnOneOfTheNextRow) {
