@@ -62,7 +62,7 @@ GamePhase inputWait(GameState& state, Platform& platform) {
             }
         }
         state.idleCount = state.idleCount + 1;
-        // Counted since the last forced redraw, not since the last key.
+        // Counted since the last forced redraw, not since the last key (see docs/faithfulness.md).
         if (state.idleCount == kIdleLimit) {
             state.idleCount = 0;
             return GamePhase::SceneRedraw;

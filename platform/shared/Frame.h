@@ -76,7 +76,8 @@ class Frame {
 // Hands finished frames from the drawing thread to one reading thread (the window) without a
 // lock and without either side ever waiting for the other: three buffers, one owned by each
 // side and one in the middle that the two swap atomically. The reader always gets the newest
-// frame published so far; frames published in between are skipped.
+// frame published so far; frames published in between are skipped. So the window never shows a
+// pass half drawn (see docs/faithfulness.md).
 class FrameExchange {
   public:
     // Drawing thread: copies `pixels` and makes them the newest frame.

@@ -71,6 +71,8 @@ TranslatedKey translateCharacter(unsigned char c, const KeyModifiers& m) {
         }
         return {};
     }
+    // Only the control characters: Ctrl+2's NUL would read as an extended key's prefix, and no
+    // combination gives a move key (see docs/faithfulness.md).
     if (m.ctrl) {
         if (c >= 1 && c <= 31) {
             return queue(std::string(1, static_cast<char>(c)));

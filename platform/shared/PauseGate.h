@@ -16,7 +16,8 @@ namespace racer {
 // does not come within a few ticks expires.
 //
 // Lone modifiers (Shift, Ctrl, Alt, the locks) do not end a pause, so Ctrl+Break still works
-// while the game is held. A second Pause while paused changes nothing.
+// while the game is held. A second Pause while paused changes nothing. Why the key that ends a
+// pause is not queued: see docs/faithfulness.md.
 class PauseGate {
   public:
     enum class Effect : std::uint8_t { None, Pause, Resume };

@@ -27,7 +27,7 @@ class Screen {
     // dx+1 pixels step x by 1 towards x2 while y starts at y1 and grows by the single-precision
     // step (y2-y1)/dx, each pixel at y rounded half away from zero; otherwise the same with x
     // and y swapped. Both ends are drawn; equal ends plot one pixel. Non-finite coordinates
-    // draw nothing. The colour is taken modulo 256.
+    // draw nothing. The colour is taken modulo 256 (see docs/faithfulness.md).
     void drawLine(float x1, float y1, float x2, float y2, int color);
 
     void setTextColor(int color);

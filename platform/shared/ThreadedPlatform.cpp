@@ -25,7 +25,8 @@ void ThreadedPlatform::publishFrame() {
 }
 
 // The game draws a whole pass before it polls, so this is where a finished screen goes out to
-// the window.
+// the window. The game polls in a loop without sleeping, one yield per poll: an idle race keeps
+// a core busy, as the game always has (see docs/faithfulness.md).
 std::string ThreadedPlatform::pollKey() {
     publishFrame();
     control().holdWhilePaused();
@@ -38,7 +39,7 @@ void ThreadedPlatform::giveUpProcessor() {
 }
 
 // Time spent paused does not count: the wait resumes with the time it had left, so a countdown
-// interrupted by Pause goes on where it stopped.
+// interrupted by Pause goes on where it stopped (see docs/faithfulness.md).
 void ThreadedPlatform::waitSeconds(double seconds) {
     publishFrame();
     const std::uint64_t keyDownsAtStart = keys().keyDowns();
