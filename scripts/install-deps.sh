@@ -7,6 +7,7 @@
 #   scripts/install-deps.sh package    what building and checking the Debian package needs
 #   scripts/install-deps.sh tools      what the generators in tools/ need
 #   scripts/install-deps.sh lint       clang-format, for the formatting check
+#   scripts/install-deps.sh web        Emscripten, and Chromium with a DevTools client for the page's tests
 #
 # Several tasks may be named at once. Works as root or through sudo.
 set -euo pipefail
@@ -20,6 +21,9 @@ package_packages=("${build_packages[@]}" dpkg-dev file desktop-file-utils man-db
     x11-utils)
 tools_packages=("${build_packages[@]}" libfreetype-dev fonts-pc-extra libpng-dev)
 lint_packages=(clang-format git)
+# Debian's emscripten brings its own node and its prebuilt system libraries; the page's tests
+# drive Debian's chromium from Debian's python3 with python3-websocket.
+web_packages=(cmake emscripten chromium python3 python3-websocket)
 
 if [[ $# -eq 0 ]]; then
     set -- build
@@ -34,7 +38,8 @@ for task in "$@"; do
         package) wanted+=("${package_packages[@]}") ;;
         tools) wanted+=("${tools_packages[@]}") ;;
         lint) wanted+=("${lint_packages[@]}") ;;
-        *) echo "install-deps: unknown task '$task' (build, test, fuzz, package, tools, lint)" >&2; exit 2 ;;
+        web) wanted+=("${web_packages[@]}") ;;
+        *) echo "install-deps: unknown task '$task' (build, test, fuzz, package, tools, lint, web)" >&2; exit 2 ;;
     esac
 done
 
