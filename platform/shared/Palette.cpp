@@ -1,6 +1,6 @@
 #include "platform/shared/Palette.h"
 
-#include <bit>
+#include <cstring>
 
 namespace racer {
 
@@ -102,10 +102,11 @@ std::array<std::uint32_t, 256> paletteRgba() {
     std::array<std::uint32_t, 256> rgba{};
     for (std::size_t i = 0; i < kVgaPalette.size(); ++i) {
         const Dac6& c = kVgaPalette[i];
-        // Built as bytes and reinterpreted so the memory order is R, G, B, A on any endianness.
+        // Built as bytes and copied so the memory order is R, G, B, A on any endianness (a copy
+        // rather than std::bit_cast, which the page's C++ library does not have yet).
         const std::array<std::uint8_t, 4> bytes = {dacTo8Bit(c.red), dacTo8Bit(c.green),
                                                    dacTo8Bit(c.blue), 255};
-        rgba[i] = std::bit_cast<std::uint32_t>(bytes);
+        std::memcpy(&rgba[i], bytes.data(), bytes.size());
     }
     return rgba;
 }

@@ -1,8 +1,9 @@
 #include "platform/shared/Random.h"
 
-#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace racer {
 
@@ -17,7 +18,11 @@ constexpr float kStateRange = 16'777'216.0F;  // 2^24
 
 void RandomGenerator::reseed(double seed) {
     // Only the upper half of the double's bit pattern counts: sign, exponent, top fraction bits.
-    const auto upper = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(seed) >> 32);
+    // Copied rather than std::bit_cast, which the page's C++ library does not have yet.
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof seed);
+    std::memcpy(&bits, &seed, sizeof bits);
+    const auto upper = static_cast<std::uint32_t>(bits >> 32);
     const std::uint32_t folded = upper ^ (upper >> 16);
     state_ = ((folded & 0xFFFFu) << 8) | (state_ & 0xFFu);
 }

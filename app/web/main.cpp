@@ -1,0 +1,5 @@
+#include "app/web/WebProgram.h"
+
+int main() {
+    racer::runWebProgram();
+}

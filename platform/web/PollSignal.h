@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace racer {
+
+// What the page and the game thread tell each other about polling: the page rings after every
+// key and every pause, resume or stop, so that a game thread resting between polls wakes at
+// once; the game thread counts its polls for the page's figures.
+class PollSignal {
+  public:
+    // Page thread.
+    void ring();
+    // Game thread: rests until a ring after `seen` or until `milliseconds` have passed. A real
+    // wait that leaves the processor to the page.
+    void waitPast(std::uint32_t seen, double milliseconds);
+    // Game thread: never returns.
+    [[noreturn]] void waitForever();
+
+    [[nodiscard]] std::uint32_t rings() const { return rings_.load(std::memory_order_acquire); }
+
+    void notePoll() { polls_.fetch_add(1, std::memory_order_relaxed); }
+    [[nodiscard]] std::uint64_t polls() const { return polls_.load(std::memory_order_relaxed); }
+
+  private:
+    std::atomic<std::uint32_t> rings_{0};
+    std::atomic<std::uint64_t> polls_{0};
+};
+
+}  // namespace racer
