@@ -16,8 +16,8 @@ class WebPlatform final : public ThreadedPlatform {
     // Polls run freely for this long, then rest for kRestMs unless a key comes first: the page
     // keeps most of the machine while the race idles, and 20000 idle polls still take about as
     // long as on the desktop, which sets the rival's pace.
-    static constexpr double kBurstMs = 2.0;
-    static constexpr double kRestMs = 2.0;
+    static constexpr double kBurstMs = 1.0;
+    static constexpr double kRestMs = 3.0;
 
   protected:
     void giveUpProcessor() override;

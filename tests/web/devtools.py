@@ -1,0 +1,233 @@
+"""The page in a real headless Chromium, driven through the DevTools protocol.
+
+Starts the page's server and a browser with a fresh profile, both by process id, and ends both
+by the same ids. Every wait is on a condition the page reports, with a deadline.
+"""
+
+import base64
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import urllib.request
+
+import websocket
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERVER = os.path.join(HERE, "..", "..", "scripts", "serve-web.py")
+
+WIDTH, HEIGHT = 320, 200
+
+# Key presses as the browser's KeyboardEvent carries them: key, code, Windows key code, text.
+KEYS = {
+    "2": ("2", "Digit2", 50, "2"),
+    "4": ("4", "Digit4", 52, "4"),
+    "6": ("6", "Digit6", 54, "6"),
+    "8": ("8", "Digit8", 56, "8"),
+    " ": (" ", "Space", 32, " "),
+    "Enter": ("Enter", "Enter", 13, "\r"),
+    "Pause": ("Pause", "Pause", 19, ""),
+    "ArrowRight": ("ArrowRight", "ArrowRight", 39, ""),
+    "F5": ("F5", "F5", 116, ""),
+}
+ALT, CTRL, META, SHIFT = 1, 2, 4, 8
+
+
+class PageError(AssertionError):
+    pass
+
+
+def find_browser():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    raise PageError("no Chromium on PATH")
+
+
+class Page:
+    """A served page folder open in headless Chromium."""
+
+    def __init__(self, folder, width=1280, height=800):
+        self.server = None
+        self.browser = None
+        self.profile = tempfile.mkdtemp(prefix="racer-page-")
+        self.socket = None
+        self.next_id = 0
+        try:
+            self._start(folder, width, height)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, folder, width, height):
+        self.server = subprocess.Popen(
+            ["python3", SERVER, folder, "--port", "0"],
+            stdout=subprocess.PIPE, text=True)
+        self.url = self.server.stdout.readline().strip()
+        if not self.url.startswith("http://127.0.0.1:"):
+            raise PageError(f"the server did not start: {self.url!r}")
+        log = open(os.path.join(self.profile, "browser.log"), "w+")
+        self.browser = subprocess.Popen(
+            [find_browser(), "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--disable-extensions", "--mute-audio", f"--window-size={width},{height}",
+             f"--user-data-dir={self.profile}", "--remote-debugging-port=0", "about:blank"],
+            stdout=subprocess.DEVNULL, stderr=log)
+        # The browser names its DevTools port in a file of the profile once it listens.
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        deadline = time.monotonic() + 30
+        while not os.path.exists(port_file) or os.path.getsize(port_file) == 0:
+            if self.browser.poll() is not None or time.monotonic() > deadline:
+                log.seek(0)
+                raise PageError("the browser did not start:\n" + log.read()[-2000:])
+            time.sleep(0.05)
+        port = int(open(port_file).read().split()[0])
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=10) as reply:
+            targets = json.load(reply)
+        page = next(t for t in targets if t["type"] == "page")
+        self.socket = websocket.create_connection(
+            page["webSocketDebuggerUrl"], timeout=30, suppress_origin=True)
+        self.call("Page.enable")
+        self.call("Runtime.enable")
+        self.opened_at = time.monotonic()
+        self.call("Page.navigate", url=self.url)
+
+    def close(self):
+        if self.socket is not None:
+            try:
+                self.socket.close()
+            except Exception:
+                pass
+        for process in (self.browser, self.server):
+            if process is not None and process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # The protocol ---------------------------------------------------------------------------
+
+    def call(self, method, **params):
+        self.next_id += 1
+        ident = self.next_id
+        self.socket.send(json.dumps({"id": ident, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("id") == ident:
+                if "error" in message:
+                    raise PageError(f"{method}: {message['error']}")
+                return message.get("result", {})
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise PageError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def wait_for(self, expression, what, timeout=20.0, interval=0.02):
+        """The expression's value once it is truthy; fails after `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise PageError(f"waited {timeout} s for {what}")
+            time.sleep(interval)
+
+    # The game's page ------------------------------------------------------------------------
+
+    def wait_until_running(self):
+        self.wait_for("globalThis.racer !== undefined && racer.changes > 0",
+                      "the first picture")
+
+    def press(self, name, modifiers=0):
+        key, code, vk, text = KEYS[name]
+        down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
+                "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk, "modifiers": modifiers}
+        if text and not modifiers & (CTRL | ALT):
+            down["text"] = text
+        self.call("Input.dispatchKeyEvent", **down)
+        self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
+                  windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk, modifiers=modifiers)
+
+    def press_modifier(self, name, modifier_bit, then, then_modifiers):
+        """Holds a modifier while `then` goes down, as a person types Ctrl+Pause or Alt+Enter."""
+        code = {"Control": ("ControlLeft", 17), "Alt": ("AltLeft", 18)}[name]
+        self.call("Input.dispatchKeyEvent", type="rawKeyDown", key=name, code=code[0],
+                  windowsVirtualKeyCode=code[1], modifiers=modifier_bit)
+        self.press(then, then_modifiers)
+        self.call("Input.dispatchKeyEvent", type="keyUp", key=name, code=code[0],
+                  windowsVirtualKeyCode=code[1], modifiers=0)
+
+    def canvas_frame(self):
+        """The canvas's 320x200 pixels as 0xRRGGBB values, row by row."""
+        text = self.evaluate(
+            "(() => { const d = racer.context.getImageData(0, 0, 320, 200).data;"
+            " let s = ''; for (let i = 0; i < d.length; i += 4)"
+            " s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);"
+            " return btoa(s); })()")
+        raw = base64.b64decode(text)
+        return [raw[i] << 16 | raw[i + 1] << 8 | raw[i + 2] for i in range(0, len(raw), 3)]
+
+    def screenshot_rgb(self):
+        """The whole viewport as (width, height, rows of 0xRRGGBB), from the browser's own capture."""
+        png = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
+        return decode_png(png)
+
+
+def decode_png(data):
+    """A minimal decoder for the browser's 8-bit RGB/RGBA, non-interlaced screenshots."""
+    import struct
+    import zlib
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, idat, width, height, kind = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, chunk = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if chunk == b"IHDR":
+            width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and kind in (2, 6) and interlace == 0
+        elif chunk == b"IDAT":
+            idat += body
+        pos += 12 + length
+    channels = 4 if kind == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        filt, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if filt == 1:
+                line[i] = (line[i] + a) & 255
+            elif filt == 2:
+                line[i] = (line[i] + b) & 255
+            elif filt == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif filt == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([line[x * channels] << 16 | line[x * channels + 1] << 8 | line[x * channels + 2]
+                     for x in range(width)])
+        previous = line
+    return width, height, rows
