@@ -102,6 +102,8 @@ int PageWindow::keyThunk(int, const EmscriptenKeyboardEvent* event, void* window
 
 void PageWindow::tick() {
     if (ended_) {
+        // Still counted, so that the page can show the game thread standing still.
+        noteTick(static_cast<double>(signal_->polls()), static_cast<int>(mode_), 0);
         return;
     }
     if (link_.control.takeFullScreenRequest()) {
@@ -222,7 +224,6 @@ void PageWindow::endGame() {
     link_.control.requestStop();
     signal_->ring();
     showEnded();
-    emscripten_cancel_main_loop();
 }
 
 }  // namespace racer

@@ -1,0 +1,372 @@
+#!/usr/bin/env python3
+"""The game's page in headless Chromium: what it shows, how it answers keys, how it ends.
+
+    page_test.py --page FOLDER --frames WEB_EXPECTED_FRAMES CASE
+
+The expected pictures come from the game's own code (web_expected_frames); the page's canvas
+and the browser's screenshots are compared against them. Exits 77 (a skip for CTest) when the
+page has not been built.
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from devtools import ALT, CTRL, SHIFT, Page, PageError  # noqa: E402
+
+W, H = 320, 200
+PLAYER_START = (10, 80)
+RIVAL_START = (10, 40)
+DIGIT_CELL = (0, 0, 8, 8)
+MODES = ["stretched", "stretched smoothed", "square pixels", "square pixels smoothed", "windowed"]
+
+
+class Expected:
+    """The game's own frames, from the native tool."""
+
+    def __init__(self, tool):
+        self.tool = tool
+        self.cache = {}
+
+    def run(self, *args):
+        if args not in self.cache:
+            out = subprocess.run([self.tool, *args], check=True, capture_output=True, text=True)
+            data = json.loads(out.stdout)
+            data["frame"] = bytes.fromhex(data["frame"])
+            self.palette = data["palette"]
+            self.cache[args] = data
+        return self.cache[args]
+
+    def screen(self, keys):
+        return self.run("screen", *keys)
+
+    def rgb(self, frame):
+        return [self.palette[i] for i in frame]
+
+
+def region_diff(actual, expected_rgb, rect, what):
+    x0, y0, w, h = rect
+    for y in range(max(y0, 0), min(y0 + h, H)):
+        for x in range(max(x0, 0), min(x0 + w, W)):
+            i = y * W + x
+            if actual[i] != expected_rgb[i]:
+                return f"{what}: pixel ({x}, {y}) is #{actual[i]:06x}, want #{expected_rgb[i]:06x}"
+    return ""
+
+
+def around_car(x, y):
+    # The car's box with one pixel around it, so that a car left behind shows too.
+    return (x - 1, y - 1, 18, 13)
+
+
+def inside(rect, x, y):
+    return rect[0] <= x < rect[0] + rect[2] and rect[1] <= y < rect[1] + rect[3]
+
+
+def race_screen_diff(actual, level, expected, wall_mask, skip):
+    """Off the walls as the game draws it; each wall column in one colour of indices 0..46."""
+    wall_colours = set(expected.palette[:47])
+    want = expected.rgb(expected.screen_frame)
+    black_columns = 0
+    for x in range(W):
+        column = None
+        for y in range(H):
+            if any(inside(r, x, y) for r in skip):
+                continue
+            i = y * W + x
+            if not wall_mask[i]:
+                if actual[i] != want[i]:
+                    return f"level {level} off the walls: ({x}, {y}) is #{actual[i]:06x}, want #{want[i]:06x}"
+                continue
+            if column is None:
+                column = actual[i]
+                if column not in wall_colours:
+                    return f"wall pixel ({x}, {y}) is #{column:06x}, not a colour of 0..46"
+            elif actual[i] != column:
+                return f"wall column {x} has two colours"
+        if column == 0:
+            black_columns += 1
+    if black_columns * 10 > W:
+        return f"{black_columns} wall columns are black: the walls are not drawn"
+    return ""
+
+
+def wait_for_canvas(page, check, what, timeout=20.0):
+    """Reads the canvas until `check` finds nothing wrong; fails with its last word."""
+    deadline = time.monotonic() + timeout
+    wrong = "never read"
+    while time.monotonic() < deadline:
+        wrong = check(page.canvas_frame())
+        if not wrong:
+            return
+        time.sleep(0.03)
+    raise PageError(f"{what}: {wrong}")
+
+
+def expect_page(page, expected, keys, what):
+    want = expected.rgb(expected.screen(keys)["frame"])
+    wait_for_canvas(page, lambda f: region_diff(f, want, (0, 0, W, H), what), what)
+
+
+def start_race(page, expected, keys=(" ",)):
+    """From the first page, takes model 1 and waits out the countdown."""
+    page.press(" ")
+    changes = page.evaluate("racer.changes")
+    # Idle redraws come only once the race polls: many new frames in quick succession.
+    page.wait_for(f"racer.changes > {changes} + 30", "the race after the countdown", timeout=15)
+    return expected.screen(list(keys))
+
+
+# The cases --------------------------------------------------------------------------------------
+
+def selection_pages(page, expected):
+    expect_page(page, expected, [], "model 1, pixel-exact")
+    page.press("4")
+    expect_page(page, expected, ["4"], "the blank page before model 1")
+    # " " is refused on the blank page: the next "4" still pages.
+    page.press(" ")
+    page.press("4")
+    expect_page(page, expected, ["4", " ", "4"], "model 4")
+    page.press("6")
+    expect_page(page, expected, ["4", " ", "4", "6"], "the blank page after model 4")
+    page.press("6")
+    page.press("6")
+    expect_page(page, expected, ["4", " ", "4", "6", "6", "6"], "model 2")
+
+
+def race_start_and_move(page, expected):
+    to_model2 = ["6"]
+    page.press("6")
+    expect_page(page, expected, to_model2, "model 2")
+    page.press(" ")
+    race = expected.screen(to_model2 + [" "])
+    assert race["playerModel"] == 2, race["playerModel"]
+    expected.screen_frame = race["frame"]
+    walls = expected.run("walls", "1")["frame"]
+    rivals = [expected.rgb(expected.run("car", str(m), str(RIVAL_START[0]), str(RIVAL_START[1]))["frame"])
+              for m in (1, 3, 4)]
+    rival_box = (RIVAL_START[0], RIVAL_START[1], 16, 11)
+    for digit in "321":
+        cell = expected.rgb(expected.run("digit", digit)["frame"])
+
+        def countdown(frame):
+            if region_diff(frame, cell, DIGIT_CELL, "digit"):
+                return f"digit {digit} not shown"
+            if all(region_diff(frame, r, rival_box, "rival") for r in rivals):
+                return "no rival car of another model at (10, 40)"
+            return race_screen_diff(frame, 1, expected, walls, [DIGIT_CELL, rival_box])
+
+        wait_for_canvas(page, countdown, f"countdown {digit}")
+
+    changes = page.evaluate("racer.changes")
+    page.wait_for(f"racer.changes > {changes} + 30", "the race after the countdown", timeout=15)
+    page.press("6")
+    moved = expected.screen(to_model2 + [" ", "6"])
+    assert (moved["playerX"], moved["playerY"]) == (11, 80)
+    want = expected.rgb(moved["frame"])
+    wait_for_canvas(page, lambda f: region_diff(f, want, around_car(11, 80), "car"),
+                    "the car one pixel to the right, at (11, 80)")
+
+
+def picture_rect(mode, width, height):
+    """Where the page puts the frame: as the desktop's viewports, the window 640x400 centred."""
+    if mode == 4:
+        return ((width - 640) // 2, (height - 400) // 2, 640, 400)
+    if mode in (2, 3):
+        if width * H > height * W:
+            w = height * W // H
+            return ((width - w) // 2, 0, w, height)
+        h = width * H // W
+        return (0, (height - h) // 2, width, h)
+    return (0, 0, width, height)
+
+
+def check_shown(page, expected, mode, keys):
+    """The browser's own screenshot: black around the picture; unsmoothed modes show every frame
+    pixel in its palette colour, smoothed ones show blends that are in no palette."""
+    size = page.evaluate("[document.documentElement.clientWidth, document.documentElement.clientHeight]")
+    want_rect = picture_rect(mode, *size)
+    rect = page.evaluate("(() => { const r = racer.canvas.getBoundingClientRect();"
+                         " return [r.x, r.y, r.width, r.height]; })()")
+    if [round(v) for v in rect] != list(want_rect):
+        return f"{MODES[mode]}: the picture is at {rect}, want {want_rect} in a page of {size}"
+    smoothed = mode in (1, 3)
+    rendering = page.evaluate("getComputedStyle(racer.canvas).imageRendering")
+    if (rendering == "pixelated") == smoothed:
+        return f"{MODES[mode]}: image-rendering is {rendering}"
+    width, height, rows = page.screenshot_rgb()
+    x0, y0, w, h = want_rect
+    sx, sy = width / size[0], height / size[1]
+    for y in range(0, height, 7):
+        for x in range(0, width, 7):
+            if not inside((x0 * sx, y0 * sy, w * sx, h * sy), x, y) and rows[y][x] != 0:
+                return f"{MODES[mode]}: ({x}, {y}) outside the picture is #{rows[y][x]:06x}"
+    palette = set(expected.palette)
+    if smoothed:
+        blends = sum(1 for y in range(int(y0 * sy), int((y0 + h) * sy))
+                     for x in range(int(x0 * sx), int((x0 + w) * sx)) if rows[y][x] not in palette)
+        return "" if blends > 100 else f"{MODES[mode]}: no smoothing seen"
+    want = expected.rgb(expected.screen(keys)["frame"])
+    for fy in range(H):
+        for fx in range(W):
+            x = int((x0 + (fx + 0.5) * w / W) * sx)
+            y = int((y0 + (fy + 0.5) * h / H) * sy)
+            if rows[y][x] != want[fy * W + fx]:
+                return (f"{MODES[mode]}: frame pixel ({fx}, {fy}) shows #{rows[y][x]:06x},"
+                        f" want #{want[fy * W + fx]:06x}")
+    return ""
+
+
+def display_modes(page, expected):
+    expect_page(page, expected, [], "model 1")
+    page.wait_for("racer.mode === 0", "the game's full screen at start-up")
+    for step in range(6):
+        mode = (step) % 5
+        page.wait_for(f"racer.mode === {mode}", MODES[mode])
+        deadline = time.monotonic() + 10
+        while True:
+            wrong = check_shown(page, expected, mode, [])
+            if not wrong or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        if wrong:
+            raise PageError(wrong)
+        if step < 5:
+            page.press_modifier("Alt", ALT, "Enter", ALT)
+    # The keys were display actions only: the page still answers "6".
+    page.press("6")
+    expect_page(page, expected, ["6"], "model 2 after the display changes")
+
+
+def pause(page, expected):
+    start_race(page, expected)
+    page.press("Pause")
+    page.wait_for("racer.paused", "the pause")
+    polls = polls_standing_still(page, "the game thread to stop polling")
+    # The frame it finished last is on the canvas by the next page frame.
+    frames = page.evaluate("racer.frames")
+    page.wait_for(f"racer.frames > {frames} + 1", "a page frame")
+    changes = page.evaluate("racer.changes")
+    page.wait_for(f"racer.frames > {frames} + 30", "half a second of page frames")
+    if page.evaluate("[racer.polls, racer.changes]") != [polls, changes]:
+        raise PageError("the game went on during Pause")
+    # A modifier alone does not end the pause.
+    page.call("Input.dispatchKeyEvent", type="rawKeyDown", key="Shift", code="ShiftLeft",
+              windowsVirtualKeyCode=16, modifiers=SHIFT)
+    page.call("Input.dispatchKeyEvent", type="keyUp", key="Shift", code="ShiftLeft",
+              windowsVirtualKeyCode=16)
+    frames = page.evaluate("racer.frames")
+    page.wait_for(f"racer.frames > {frames} + 10", "page frames after Shift")
+    if not page.evaluate("racer.paused"):
+        raise PageError("Shift ended the pause")
+
+    # "6" ends the pause and goes no further: the car stays at (10, 80).
+    page.press("6")
+    page.wait_for("!racer.paused", "the end of the pause")
+    changes = page.evaluate("racer.changes")
+    page.wait_for(f"racer.changes > {changes} + 10", "the race going on")
+    unmoved = expected.rgb(expected.screen([" "])["frame"])
+    wait_for_canvas(page, lambda f: region_diff(f, unmoved, around_car(*PLAYER_START), "car"),
+                    "the car still at (10, 80)")
+    page.press("6")
+    moved = expected.rgb(expected.screen([" ", "6"])["frame"])
+    wait_for_canvas(page, lambda f: region_diff(f, moved, around_car(11, 80), "car"),
+                    "the next key moving the car to (11, 80)")
+
+    # Ctrl+Break ends the game even while it is held.
+    page.press("Pause")
+    page.wait_for("racer.paused", "the second pause")
+    page.press_modifier("Control", CTRL, "Pause", CTRL)
+    expect_ended(page)
+
+
+def polls_standing_still(page, what):
+    """The game thread's poll count once it has not moved for 100 ms: a running game thread
+    polls thousands of times in that while."""
+    return page.wait_for("(() => { const p = racer.polls; return new Promise(r =>"
+                         " setTimeout(() => r(racer.polls === p ? [p] : null), 100)); })()",
+                         what, timeout=10)[0]
+
+
+def expect_ended(page):
+    page.wait_for("racer.ended", "the game's end")
+    shown = page.evaluate("(() => { const e = document.getElementById('ended');"
+                          " return [e.hidden, e.innerText, racer.canvas.hidden]; })()")
+    if shown[0] or not shown[2] or "ended" not in shown[1] or "start it again" not in shown[1]:
+        raise PageError(f"the page does not say that the game has ended: {shown}")
+    # The game thread is parked for good: its poll count stands still while the page goes on.
+    polls = polls_standing_still(page, "the game thread to stop after Ctrl+Break")
+    frames = page.evaluate("racer.frames")
+    page.wait_for(f"racer.frames > {frames} + 30", "half a second of page frames")
+    if page.evaluate("racer.polls") != polls:
+        raise PageError("the game thread still polls after Ctrl+Break")
+
+
+def ctrl_break(page, expected):
+    expect_page(page, expected, [], "model 1")
+    page.press("Pause")
+    page.press_modifier("Control", CTRL, "Pause", CTRL)
+    expect_ended(page)
+    # Ended, the page leaves every key to the browser.
+    page.evaluate("window.addEventListener('keydown', e => { globalThis.lastPrevented ="
+                  " e.defaultPrevented; })")
+    page.press("6")
+    if page.evaluate("globalThis.lastPrevented") is not False:
+        raise PageError("the ended page still takes keys")
+
+
+def browser_keys(page, expected):
+    """Keys the game takes stay in the page; the browser's own shortcuts go through."""
+    expect_page(page, expected, [], "model 1")
+    # Read after the page's handler; F5 is then stopped by the test, or the page would reload.
+    page.evaluate("globalThis.prevented = []; window.addEventListener('keydown', e => {"
+                  " globalThis.prevented.push([e.key, e.defaultPrevented]);"
+                  " if (e.key === 'F5') e.preventDefault(); })")
+    presses = [("ArrowRight", "ArrowRight", 39, 0), ("4", "Digit4", 52, 0), ("F1", "F1", 112, 0),
+               ("F5", "F5", 116, 0), ("l", "KeyL", 76, CTRL), ("t", "KeyT", 84, CTRL)]
+    for key, code, vk, modifiers in presses:
+        page.call("Input.dispatchKeyEvent", type="rawKeyDown", key=key, code=code,
+                  windowsVirtualKeyCode=vk, modifiers=modifiers)
+        page.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
+                  windowsVirtualKeyCode=vk, modifiers=modifiers)
+    seen = page.evaluate("globalThis.prevented")
+    want = [["ArrowRight", True], ["4", True], ["F1", False], ["F5", False], ["l", False],
+            ["t", False]]
+    if seen != want:
+        raise PageError(f"keys kept from the browser: {seen}, want {want}")
+    # The game took "4" and ignored the others: the blank page before model 1.
+    expect_page(page, expected, ["4"], "the blank page after the arrow and 4")
+
+
+CASES = {f.__name__: f for f in
+         (selection_pages, race_start_and_move, display_modes, pause, ctrl_break, browser_keys)}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--frames", required=True)
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    if not os.path.exists(os.path.join(args.page, "passage-racer.js")):
+        print(f"SKIP: no page in {args.page}: the web build is not configured "
+              "(cmake --preset web && cmake --build --preset web; scripts/dev.sh test does both)")
+        return 77
+    expected = Expected(args.frames)
+    with Page(args.page, 800, 600) as page:
+        page.wait_until_running()
+        try:
+            CASES[args.case](page, expected)
+        except PageError as error:
+            print(f"FAILED {args.case}: {error}")
+            return 1
+    print(f"passed {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
