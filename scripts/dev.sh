@@ -41,7 +41,9 @@ case "${1:-}" in
         cmake --build --preset web -j "$jobs"
         cmake --preset default -DRACER_BUILD_BENCHMARKS=ON
         cmake --build --preset default -j "$jobs" --target racer_bench
-        exec /usr/bin/python3 tests/web/web_figures.py build/web/page build/default/bench/racer_bench
+        cmake --build --preset default -j "$jobs" --target web_expected_frames
+        exec /usr/bin/python3 tests/web/web_figures.py build/web/page build/default/bench/racer_bench \
+            build/default/tests/web/web_expected_frames
         ;;
     *)
         echo "usage: scripts/dev.sh play|test|web|web-figures" >&2

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""The page's figures, measured in headless Chromium beside the desktop build's idle polls.
+
+    web_figures.py PAGE_FOLDER RACER_BENCH WEB_EXPECTED_FRAMES
+
+Prints the sizes of the page's files (and gzipped), page load to first picture, key press to
+the shown move, the presentation rate while the race idles, and the time of 20000 idle polls in
+the page beside the desktop's (Google Benchmark's BM_IdlePollsToForcedRedraw), measured before
+and after the page so that both see the same machine.
+"""
+
+import gzip
+import json
+import os
+import random
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from devtools import Page  # noqa: E402
+
+LOADS = 7
+PRESSES = 60
+IDLE_WINDOWS = 4
+IDLE_WINDOW_S = 3.0
+
+
+def spread(values, unit):
+    values = sorted(values)
+    p95 = values[min(len(values) - 1, int(round(0.95 * (len(values) - 1))))]
+    return (f"median {statistics.median(values):.1f} {unit}, p95 {p95:.1f}, "
+            f"min {values[0]:.1f}, max {values[-1]:.1f} (n={len(values)})")
+
+
+def sizes(folder):
+    print("Page files (bytes, gzip -9):")
+    total = total_gz = 0
+    for name in sorted(os.listdir(folder)):
+        data = open(os.path.join(folder, name), "rb").read()
+        packed = len(gzip.compress(data, 9))
+        total += len(data)
+        total_gz += packed
+        print(f"  {name:28} {len(data):8} {packed:8}")
+    print(f"  {'total':28} {total:8} {total_gz:8}")
+
+
+def desktop_idle(bench):
+    out = subprocess.run(
+        [bench, "--benchmark_filter=IdlePolls", "--benchmark_repetitions=5",
+         "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    runs = json.loads(out)["benchmarks"]
+    return [r["real_time"] for r in runs if r.get("run_type") == "iteration"]
+
+
+def first_pictures(page):
+    times = []
+    for _ in range(LOADS):
+        page.call("Page.reload", ignoreCache=True)
+        # A fresh page: no racer object yet, or one without a picture.
+        page.wait_for("document.readyState !== 'loading' && globalThis.racer &&"
+                      " racer.changes > 0", "the first picture")
+        times.append(page.evaluate("racer.lastChangeAt"))
+    return times
+
+
+def watched_pixel(tool, x, y):
+    """A pixel that the car shows at (x + 1, y) but not at (x, y), preferring a colour that
+    no wall can have (walls use indices 0..46)."""
+    def frame(at):
+        out = subprocess.run([tool, "car", "1", str(at), str(y)], check=True,
+                             capture_output=True, text=True).stdout
+        data = json.loads(out)
+        return bytes.fromhex(data["frame"]), data["palette"]
+
+    before, palette = frame(x)
+    after, _ = frame(x + 1)
+    candidates = [i for i in range(len(after)) if after[i] and not before[i]]
+    candidates.sort(key=lambda i: after[i] <= 46)
+    i = candidates[0]
+    rgb = palette[after[i]]
+    return i, [rgb >> 16, (rgb >> 8) & 255, rgb & 255]
+
+
+def key_to_move(page, tool):
+    page.press(" ")
+    changes = page.evaluate("racer.changes")
+    page.wait_for(f"racer.changes > {changes} + 30", "the race after the countdown", timeout=15)
+    latencies = []
+    rng = random.Random()
+    for n in range(PRESSES):
+        offset, rgb = watched_pixel(tool, 10 + n, 80)
+        page.evaluate(f"racer.watch = {{offset: {offset}, rgb: {rgb}, seenAt: null}}")
+        time.sleep(rng.uniform(0.05, 0.25))
+        keys = page.evaluate("racer.keys")
+        page.press("6")
+        seen = page.wait_for("racer.watch.seenAt", "the move on the canvas", timeout=5)
+        key_at = page.wait_for(f"racer.keys > {keys} && racer.lastKeyAt", "the key")
+        latencies.append(seen - key_at)
+    page.evaluate("racer.watch = null")
+    return latencies
+
+
+def idle_race(page):
+    windows = []
+    for _ in range(IDLE_WINDOWS):
+        start = page.evaluate("[performance.now(), racer.frames, racer.polls, racer.changes]")
+        time.sleep(IDLE_WINDOW_S + random.uniform(0, 0.5))
+        end = page.evaluate("[performance.now(), racer.frames, racer.polls, racer.changes]")
+        seconds = (end[0] - start[0]) / 1000
+        windows.append({
+            "fps": (end[1] - start[1]) / seconds,
+            "redraws": (end[3] - start[3]) / seconds,
+            "ms20000": 20000 * (end[0] - start[0]) / max(1, end[2] - start[2]),
+        })
+    return windows
+
+
+def main():
+    folder, bench, tool = sys.argv[1:4]
+    sizes(folder)
+    desktop_before = desktop_idle(bench)
+    with Page(folder, 1280, 800) as page:
+        page.wait_until_running()
+        loads = first_pictures(page)
+        page.wait_until_running()
+        latencies = key_to_move(page, tool)
+        idle = idle_race(page)
+    desktop_after = desktop_idle(bench)
+
+    print("\nPage load to first picture (navigation start to the selection page on the canvas;"
+          " includes the clock's wait for the next calendar second, 0..1 s):")
+    print("  " + spread(loads, "ms"))
+    print(f"\nKey press to shown move ({PRESSES} presses of '6' 50..250 ms apart, keydown in the"
+          " page to the canvas showing the car one pixel on):")
+    print("  " + spread(latencies, "ms"))
+    print(f"\nWhile the race idles ({IDLE_WINDOWS} windows of {IDLE_WINDOW_S:.0f}..."
+          f"{IDLE_WINDOW_S + 0.5:.1f} s):")
+    for w in idle:
+        print(f"  page frames {w['fps']:.1f}/s, new pictures {w['redraws']:.1f}/s,"
+              f" 20000 polls {w['ms20000']:.2f} ms")
+    page_ms = [w["ms20000"] for w in idle]
+    desktop = desktop_before + desktop_after
+    print("\n20000 idle polls, page beside desktop (the page's figure includes each redraw):")
+    print("  page:    " + spread(page_ms, "ms"))
+    print("  desktop: " + spread(desktop, "ms") + " (racer_bench BM_IdlePollsToForcedRedraw,"
+          " 5 repetitions before and 5 after the page)")
+    print(f"  ratio page/desktop (medians): "
+          f"{statistics.median(page_ms) / statistics.median(desktop):.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
