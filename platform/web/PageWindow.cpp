@@ -196,7 +196,9 @@ void PageWindow::apply(PauseGate::Effect effect) {
 }
 
 void PageWindow::setMode(DisplayMode mode, bool gesture) {
-    if (gesture && isFullScreen(mode) != isFullScreen(mode_)) {
+    // A full-screen mode chosen by the player takes the browser to full screen too (the game's
+    // own request at start-up comes without a gesture, so its picture fills the page only).
+    if (gesture) {
         browserFullScreen(isFullScreen(mode) ? 1 : 0);
     }
     mode_ = mode;

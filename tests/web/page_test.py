@@ -320,8 +320,17 @@ def ctrl_break(page, expected):
 
 
 def browser_keys(page, expected):
-    """Keys the game takes stay in the page; the browser's own shortcuts go through."""
+    """The canvas has the keyboard; keys the game takes stay in the page, the browser's own
+    shortcuts go through, and a held key repeats at the browser's rate."""
     expect_page(page, expected, [], "model 1")
+    if page.evaluate("document.activeElement && document.activeElement.id") != "screen":
+        raise PageError("the canvas does not have the keyboard when the page opens")
+    page.evaluate("racer.canvas.blur()")
+    for kind in ("mousePressed", "mouseReleased"):
+        page.call("Input.dispatchMouseEvent", type=kind, x=400, y=300, button="left",
+                  clickCount=1)
+    page.wait_for("document.activeElement && document.activeElement.id === 'screen'",
+                  "the keyboard back on the canvas after a click")
     # Read after the page's handler; F5 is then stopped by the test, or the page would reload.
     page.evaluate("globalThis.prevented = []; window.addEventListener('keydown', e => {"
                   " globalThis.prevented.push([e.key, e.defaultPrevented]);"
@@ -340,6 +349,14 @@ def browser_keys(page, expected):
         raise PageError(f"keys kept from the browser: {seen}, want {want}")
     # The game took "4" and ignored the others: the blank page before model 1.
     expect_page(page, expected, ["4"], "the blank page after the arrow and 4")
+
+    # "6" held: one press and two repeats of the browser turn three pages.
+    for repeat in (False, True, True):
+        page.call("Input.dispatchKeyEvent", type="keyDown", key="6", code="Digit6",
+                  windowsVirtualKeyCode=54, text="6", autoRepeat=repeat)
+    page.call("Input.dispatchKeyEvent", type="keyUp", key="6", code="Digit6",
+              windowsVirtualKeyCode=54)
+    expect_page(page, expected, ["4", "6", "6", "6"], "model 3 after a held 6")
 
 
 CASES = {f.__name__: f for f in
