@@ -27,9 +27,6 @@
 namespace racer {
 namespace {
 
-// First columns of segments 2..6, as the wall sweep's stop columns place them.
-constexpr std::array<int, 5> kSegmentStarts = {52, 104, 158, 212, 266};
-
 std::string hexFrame(const FramePixels& frame) {
     static constexpr std::string_view kDigits = "0123456789abcdef";
     std::string text;
@@ -99,11 +96,7 @@ int car(int model, int x, int y) {
 int walls(int level) {
     FramePixels mask{};
     for (int x = 0; x < kFrameWidth; ++x) {
-        std::size_t segment = 0;
-        while (segment < kSegmentStarts.size() && x >= kSegmentStarts[segment]) {
-            ++segment;
-        }
-        const WallSpan span = levelRow(level)[segment];
+        const WallSpan span = levelRow(level)[static_cast<std::size_t>(segmentOfColumn(x))];
         for (int y = 0; y < kFrameHeight; ++y) {
             const bool wall = (y >= 1 && y <= span.top) || y >= span.bottom;
             mask[static_cast<std::size_t>(y * kFrameWidth + x)] = wall ? 1 : 0;

@@ -263,6 +263,13 @@ def pause(page, expected):
     page.wait_for(f"racer.frames > {frames} + 10", "page frames after Shift")
     if not page.evaluate("racer.paused"):
         raise PageError("Shift ended the pause")
+    # Alt+Enter acts at once while paused, and the game stays held.
+    page.press_modifier("Alt", ALT, "Enter", ALT)
+    page.wait_for("racer.mode === 1", "Alt+Enter while paused")
+    frames = page.evaluate("racer.frames")
+    page.wait_for(f"racer.frames > {frames} + 10", "page frames after Alt+Enter")
+    if not page.evaluate("racer.paused") or page.evaluate("racer.polls") != polls:
+        raise PageError("Alt+Enter ended the pause")
 
     # "6" ends the pause and goes no further: the car stays at (10, 80).
     page.press("6")
