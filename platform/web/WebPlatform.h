@@ -17,7 +17,7 @@ class WebPlatform final : public ThreadedPlatform {
     // keeps most of the machine while the race idles, and 20000 idle polls still take about as
     // long as on the desktop, which sets the rival's pace.
     static constexpr double kBurstMs = 1.0;
-    static constexpr double kRestMs = 3.0;
+    static constexpr double kRestMs = 4.0;
 
   protected:
     void giveUpProcessor() override;

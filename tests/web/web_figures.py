@@ -55,14 +55,19 @@ def desktop_idle(bench):
 
 
 def first_pictures(page):
-    times = []
+    """Per load: navigation start to the module running, and to the first picture. Reloads
+    come at random moments, since start-up waits for the next calendar second."""
+    runtime, picture = [], []
     for _ in range(LOADS):
+        time.sleep(random.uniform(0, 1))
         page.call("Page.reload", ignoreCache=True)
         # A fresh page: no racer object yet, or one without a picture.
         page.wait_for("document.readyState !== 'loading' && globalThis.racer &&"
                       " racer.changes > 0", "the first picture")
-        times.append(page.evaluate("racer.lastChangeAt"))
-    return times
+        at = page.evaluate("[racer.runtimeAt, racer.lastChangeAt]")
+        runtime.append(at[0])
+        picture.append(at[1])
+    return runtime, picture
 
 
 def watched_pixel(tool, x, y):
@@ -129,9 +134,10 @@ def main():
         idle = idle_race(page)
     desktop_after = desktop_idle(bench)
 
-    print("\nPage load to first picture (navigation start to the selection page on the canvas;"
-          " includes the clock's wait for the next calendar second, 0..1 s):")
-    print("  " + spread(loads, "ms"))
+    print(f"\nPage load ({LOADS} reloads at random moments, from navigation start):")
+    print("  module running:  " + spread(loads[0], "ms"))
+    print("  first picture:   " + spread(loads[1], "ms") +
+          " (the clock's start-up waits for the next calendar second, 0..1 s)")
     print(f"\nKey press to shown move ({PRESSES} presses of '6' 50..250 ms apart, keydown in the"
           " page to the canvas showing the car one pixel on):")
     print("  " + spread(latencies, "ms"))
