@@ -332,12 +332,17 @@ def browser_keys(page, expected):
     expect_page(page, expected, [], "model 1")
     if page.evaluate("document.activeElement && document.activeElement.id") != "screen":
         raise PageError("the canvas does not have the keyboard when the page opens")
-    page.evaluate("racer.canvas.blur()")
-    for kind in ("mousePressed", "mouseReleased"):
-        page.call("Input.dispatchMouseEvent", type=kind, x=400, y=300, button="left",
-                  clickCount=1)
-    page.wait_for("document.activeElement && document.activeElement.id === 'screen'",
-                  "the keyboard back on the canvas after a click")
+    # A click on the canvas, and one on the black beside the window mode's picture.
+    for x, y, alt_enters in ((400, 300, 0), (5, 5, 4)):
+        for _ in range(alt_enters):
+            page.press_modifier("Alt", ALT, "Enter", ALT)
+        page.wait_for(f"racer.mode === {alt_enters}", MODES[alt_enters])
+        page.evaluate("racer.canvas.blur()")
+        for kind in ("mousePressed", "mouseReleased"):
+            page.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
+                      clickCount=1)
+        page.wait_for("document.activeElement && document.activeElement.id === 'screen'",
+                      f"the keyboard back on the canvas after a click at ({x}, {y})")
     # Read after the page's handler; F5 is then stopped by the test, or the page would reload.
     page.evaluate("globalThis.prevented = []; window.addEventListener('keydown', e => {"
                   " globalThis.prevented.push([e.key, e.defaultPrevented]);"
