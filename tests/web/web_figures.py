@@ -132,6 +132,11 @@ def main():
         page.wait_until_running()
         latencies = key_to_move(page, tool)
         idle = idle_race(page)
+        # The same with the game thread held: what the page draws on this machine at the moment
+        # with no game beside it.
+        page.press("Pause")
+        page.wait_for("racer.paused", "the pause")
+        held = idle_race(page)
     desktop_after = desktop_idle(bench)
 
     print(f"\nPage load ({LOADS} reloads at random moments, from navigation start):")
@@ -146,6 +151,8 @@ def main():
     for w in idle:
         print(f"  page frames {w['fps']:.1f}/s, new pictures {w['redraws']:.1f}/s,"
               f" 20000 polls {w['ms20000']:.2f} ms")
+    for w in held:
+        print(f"  the same paused, for comparison: page frames {w['fps']:.1f}/s")
     page_ms = [w["ms20000"] for w in idle]
     desktop = desktop_before + desktop_after
     print("\n20000 idle polls, page beside desktop (the page's figure includes each redraw):")
