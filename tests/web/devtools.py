@@ -7,7 +7,6 @@ by the same ids. Every wait is on a condition the page reports, with a deadline.
 import base64
 import json
 import os
-import re
 import shutil
 import signal
 import subprocess
