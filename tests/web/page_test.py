@@ -124,6 +124,9 @@ def start_race(page, expected, keys=(" ",)):
 # The cases --------------------------------------------------------------------------------------
 
 def selection_pages(page, expected):
+    title = page.evaluate("document.title")
+    if title != "Passage Racer":
+        raise PageError(f"the page's title is {title!r}")
     expect_page(page, expected, [], "model 1, pixel-exact")
     page.press("4")
     expect_page(page, expected, ["4"], "the blank page before model 1")
@@ -326,6 +329,24 @@ def ctrl_break(page, expected):
         raise PageError("the ended page still takes keys")
 
 
+def ctrl_break_countdown(page, expected):
+    """Ctrl+Break while the game waits between countdown digits: the game stops at its next
+    poll, the first of the race, and polls no more."""
+    expect_page(page, expected, [], "model 1")
+    page.press(" ")
+    cell = expected.rgb(expected.run("digit", "3")["frame"])
+    wait_for_canvas(page, lambda f: region_diff(f, cell, DIGIT_CELL, "digit 3"), "countdown 3")
+    page.press_modifier("Control", CTRL, "Pause", CTRL)
+    page.wait_for("racer.ended", "the game's end")
+    polls = page.evaluate("racer.polls")
+    # Longer than the rest of the countdown: a game still running would be polling by then.
+    frames = page.evaluate("racer.frames")
+    page.wait_for(f"racer.frames > {frames} + 200", "three seconds of page frames", timeout=30)
+    if page.evaluate("racer.polls") > polls + 1:
+        raise PageError("the game went on after Ctrl+Break in the countdown")
+    expect_ended(page)
+
+
 def browser_keys(page, expected):
     """The canvas has the keyboard; keys the game takes stay in the page, the browser's own
     shortcuts go through, and a held key repeats at the browser's rate."""
@@ -372,7 +393,8 @@ def browser_keys(page, expected):
 
 
 CASES = {f.__name__: f for f in
-         (selection_pages, race_start_and_move, display_modes, pause, ctrl_break, browser_keys)}
+         (selection_pages, race_start_and_move, display_modes, pause, ctrl_break,
+          ctrl_break_countdown, browser_keys)}
 
 
 def main():
