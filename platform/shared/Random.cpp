@@ -1,7 +1,6 @@
 #include "platform/shared/Random.h"
 
 #include <bit>
-#include <climits>
 #include <cmath>
 
 namespace racer {
@@ -43,21 +42,6 @@ float wholeBelow(float draw, int n) {
     // below a whole number counts as that whole number.
     const auto product = static_cast<float>(static_cast<double>(draw) * n);
     return roundDown(product);
-}
-
-int roundToIndex(float value) {
-    // Nearest whole number, ties to even: 2.5 gives 2, 3.5 gives 4.
-    const double rounded = std::nearbyint(static_cast<double>(value));
-    if (std::isnan(rounded)) {
-        return 0;
-    }
-    if (rounded <= INT_MIN) {
-        return INT_MIN;
-    }
-    if (rounded >= INT_MAX) {
-        return INT_MAX;
-    }
-    return static_cast<int>(rounded);
 }
 
 }  // namespace racer

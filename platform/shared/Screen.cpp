@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/shared/Font8x8.h"
+#include "platform/shared/Rounding.h"
 
 namespace racer {
 
@@ -32,11 +33,11 @@ constexpr std::uint8_t paletteIndex(int color) {
 // Where the segment from `end` towards `other` crosses the column `x`, its row rounded to
 // nearest, ties to even. `other` never lies beyond the same edge as `end`, so x differs.
 Point crossingAtColumn(Point end, Point other, double x) {
-    return {x, std::nearbyint(end.y + (other.y - end.y) * (x - end.x) / (other.x - end.x))};
+    return {x, nearestEven(end.y + (other.y - end.y) * (x - end.x) / (other.x - end.x))};
 }
 
 Point crossingAtRow(Point end, Point other, double y) {
-    return {std::nearbyint(end.x + (other.x - end.x) * (y - end.y) / (other.y - end.y)), y};
+    return {nearestEven(end.x + (other.x - end.x) * (y - end.y) / (other.y - end.y)), y};
 }
 
 // Moves `end` onto the frame: to its crossing with the first edge it lies beyond, in the order
@@ -103,8 +104,8 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int color) {
     changed_ = true;
     // Coordinates round to nearest with ties to even, as the game's integer conversion does.
     // Rounding the widened value gives the same whole number as rounding the single.
-    Point a{std::nearbyint(static_cast<double>(x1)), std::nearbyint(static_cast<double>(y1))};
-    Point b{std::nearbyint(static_cast<double>(x2)), std::nearbyint(static_cast<double>(y2))};
+    Point a{nearestEven(static_cast<double>(x1)), nearestEven(static_cast<double>(y1))};
+    Point b{nearestEven(static_cast<double>(x2)), nearestEven(static_cast<double>(y2))};
     const std::uint8_t index = paletteIndex(color);
     // A column or a row (the walls are columns): clipping can only shorten it, every crossing
     // lies on the line itself, so the frame clamps it directly. Clamping to one step beyond the
