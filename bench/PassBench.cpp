@@ -1,9 +1,10 @@
 // One race pass against a floor of the work it cannot avoid, and the idle polling of InputWait.
 //
 // The floor does what every pass must do, in plain memory and plain loops: clear 64 000 bytes,
-// take the same 321 clock readings with their reseeds and draws, and write the same wall and
-// car pixels. Both run while a second thread takes the newest shown frame every 16 ms, as the
-// window does.
+// take the same 321 clock readings with their reseeds and draws, write the same wall and car
+// pixels, then hand the frame over (one copy and one exchange) and yield once, as InputWait's
+// first poll does. Both run while a second thread takes the newest shown frame every 16 ms, as
+// the window does.
 
 #include <benchmark/benchmark.h>
 
@@ -137,6 +138,13 @@ void BM_PassFloor(benchmark::State& bench) {
     RandomGenerator generator;
     const GameClock& clock = platform.clock();
     std::vector<std::uint8_t> plain(kFramePixels);
+    // Three buffers, as a triple buffer has: the one we fill next, the one in the middle, and
+    // the one a reader would hold.
+    std::array<std::vector<std::uint8_t>, 3> handOver{std::vector<std::uint8_t>(kFramePixels),
+                                                      std::vector<std::uint8_t>(kFramePixels),
+                                                      std::vector<std::uint8_t>(kFramePixels)};
+    unsigned back = 0;
+    std::atomic<unsigned> middle{2};
     for (auto _ : bench) {
         std::memset(plain.data(), 0, plain.size());
         for (const PixelWrite& p : cars) {
@@ -156,7 +164,11 @@ void BM_PassFloor(benchmark::State& bench) {
         // The rival's boost draw.
         generator.reseed(static_cast<double>(clock.readClock()));
         benchmark::DoNotOptimize(wholeBelow(generator.nextRandom(), 200));
-        benchmark::DoNotOptimize(plain.data());
+        // The hand-over to the window and InputWait's first yield.
+        std::memcpy(handOver[back].data(), plain.data(), plain.size());
+        back = middle.exchange(back, std::memory_order_acq_rel);
+        std::this_thread::yield();
+        benchmark::DoNotOptimize(handOver[back].data());
         benchmark::ClobberMemory();
     }
 }

@@ -1,9 +1,10 @@
 #include "platform/shared/GameClock.h"
 
 #include <chrono>
-#include <cmath>
 #include <ctime>
 #include <thread>
+
+#include "platform/shared/Rounding.h"
 
 namespace racer {
 
@@ -54,7 +55,7 @@ std::optional<std::uint32_t> SystemClockSource::localSecondOfDay(std::int64_t ca
 float clockReadingAt(std::uint32_t timeOfDayMs) {
     const double seconds = static_cast<double>(timeOfDayMs % kMillisecondsPerDay) / 1000.0;
     // Whole ticks round to nearest, ties to even; the last 27 ms of the day already give 86400.
-    const double ticks = std::nearbyint(seconds * kTicksPerSecond);
+    const double ticks = nearestEven(seconds * kTicksPerSecond);
     // Divided in double, then narrowed to single.
     return static_cast<float>(ticks / kTicksPerSecond);
 }

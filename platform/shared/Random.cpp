@@ -50,19 +50,4 @@ float wholeBelow(float draw, int n) {
     return roundDown(product);
 }
 
-int roundToIndex(float value) {
-    // Nearest whole number, ties to even: 2.5 gives 2, 3.5 gives 4.
-    const double rounded = std::nearbyint(static_cast<double>(value));
-    if (std::isnan(rounded)) {
-        return 0;
-    }
-    if (rounded <= INT_MIN) {
-        return INT_MIN;
-    }
-    if (rounded >= INT_MAX) {
-        return INT_MAX;
-    }
-    return static_cast<int>(rounded);
-}
-
 }  // namespace racer

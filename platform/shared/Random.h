@@ -1,6 +1,10 @@
 #pragma once
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
+
+#include "platform/shared/Rounding.h"
 
 namespace racer {
 
@@ -32,6 +36,19 @@ float roundDown(float value);
 float wholeBelow(float draw, int n);
 
 // The palette index of a colour field: nearest whole number, ties to even (2.5 gives 2).
-int roundToIndex(float value);
+// Inline: every wall column asks it once.
+inline int roundToIndex(float value) {
+    const double rounded = nearestEven(static_cast<double>(value));
+    if (std::isnan(rounded)) {
+        return 0;
+    }
+    if (rounded <= INT_MIN) {
+        return INT_MIN;
+    }
+    if (rounded >= INT_MAX) {
+        return INT_MAX;
+    }
+    return static_cast<int>(rounded);
+}
 
 }  // namespace racer

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/shared/Font8x8.h"
+#include "platform/shared/Rounding.h"
 
 namespace racer {
 
@@ -32,11 +33,11 @@ constexpr std::uint8_t paletteIndex(int color) {
 // Where the segment from `end` towards `other` crosses the column `x`, its row rounded to
 // nearest, ties to even. `other` never lies beyond the same edge as `end`, so x differs.
 Point crossingAtColumn(Point end, Point other, double x) {
-    return {x, std::nearbyint(end.y + (other.y - end.y) * (x - end.x) / (other.x - end.x))};
+    return {x, nearestEven(end.y + (other.y - end.y) * (x - end.x) / (other.x - end.x))};
 }
 
 Point crossingAtRow(Point end, Point other, double y) {
-    return {std::nearbyint(end.x + (other.x - end.x) * (y - end.y) / (other.y - end.y)), y};
+    return {nearestEven(end.x + (other.x - end.x) * (y - end.y) / (other.y - end.y)), y};
 }
 
 // Moves `end` onto the frame: to its crossing with the first edge it lies beyond, in the order
@@ -95,33 +96,9 @@ void Screen::clearScreen() {
     cursorColumn_ = 1;
 }
 
-void Screen::drawLine(float x1, float y1, float x2, float y2, int color) {
-    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
-        return;
-    }
-    // Marked even if clipping leaves nothing: the window then only gets the same frame again.
-    changed_ = true;
-    // Coordinates round to nearest with ties to even, as the game's integer conversion does.
-    // Rounding the widened value gives the same whole number as rounding the single.
-    Point a{std::nearbyint(static_cast<double>(x1)), std::nearbyint(static_cast<double>(y1))};
-    Point b{std::nearbyint(static_cast<double>(x2)), std::nearbyint(static_cast<double>(y2))};
-    const std::uint8_t index = paletteIndex(color);
-    // A column or a row (the walls are columns): clipping can only shorten it, every crossing
-    // lies on the line itself, so the frame clamps it directly. Clamping to one step beyond the
-    // frame keeps the values in int range without changing what is drawn.
-    if (a.x == b.x || a.y == b.y) {
-        const auto clamp = [](double v, int last) {
-            return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(last) + 1.0));
-        };
-        if (a.x == b.x) {
-            frame_.setColumn(clamp(a.x, kFrameWidth - 1), clamp(a.y, kFrameHeight - 1),
-                             clamp(b.y, kFrameHeight - 1), index);
-        } else {
-            frame_.setRow(clamp(a.y, kFrameHeight - 1), clamp(a.x, kFrameWidth - 1),
-                          clamp(b.x, kFrameWidth - 1), index);
-        }
-        return;
-    }
+void Screen::drawSlantedLine(double x1, double y1, double x2, double y2, std::uint8_t index) {
+    Point a{x1, y1};
+    Point b{x2, y2};
     if (bothBeyondOneEdge(a, b) || !clipEnd(a, b) || !clipEnd(b, a)) {
         return;
     }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/shared/Frame.h"
+#include "platform/shared/Rounding.h"
 
 namespace racer {
 
@@ -28,7 +32,39 @@ class Screen {
     // step (y2-y1)/dx, each pixel at y rounded half away from zero; otherwise the same with x
     // and y swapped. Both ends are drawn; equal ends plot one pixel. Non-finite coordinates
     // draw nothing. The colour is taken modulo 256 (see docs/faithfulness.md).
-    void drawLine(float x1, float y1, float x2, float y2, int color);
+    //
+    // Inline up to the rows and columns: the walls are drawn as columns, two lines for each of
+    // the 320 columns every pass, and reach the frame without a further call.
+    void drawLine(float x1, float y1, float x2, float y2, int color) {
+        if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
+            return;
+        }
+        // Marked even if clipping leaves nothing: the window then only gets the same frame again.
+        changed_ = true;
+        // Coordinates round to nearest with ties to even, as the game's integer conversion does.
+        // Rounding the widened value gives the same whole number as rounding the single.
+        const double ax = nearestEven(static_cast<double>(x1));
+        const double ay = nearestEven(static_cast<double>(y1));
+        const double bx = nearestEven(static_cast<double>(x2));
+        const double by = nearestEven(static_cast<double>(y2));
+        // The colour modulo 256.
+        const auto index = static_cast<std::uint8_t>(static_cast<unsigned>(color) & 0xFFu);
+        // A column or a row: clipping can only shorten it, every crossing lies on the line
+        // itself, so the frame clamps it directly. Clamping to one step beyond the frame keeps
+        // the values in int range without changing what is drawn.
+        const auto clamp = [](double v, int last) {
+            return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(last) + 1.0));
+        };
+        if (ax == bx) {
+            frame_.setColumn(clamp(ax, kFrameWidth - 1), clamp(ay, kFrameHeight - 1),
+                             clamp(by, kFrameHeight - 1), index);
+        } else if (ay == by) {
+            frame_.setRow(clamp(ay, kFrameHeight - 1), clamp(ax, kFrameWidth - 1),
+                          clamp(bx, kFrameWidth - 1), index);
+        } else {
+            drawSlantedLine(ax, ay, bx, by, index);
+        }
+    }
 
     void setTextColor(int color);
     void locateCursor(int row, int column);
@@ -49,6 +85,8 @@ class Screen {
     [[nodiscard]] int cursorColumn() const { return cursorColumn_; }
 
   private:
+    // drawLine's other lines, from their rounded ends: clipped, then stepped.
+    void drawSlantedLine(double x1, double y1, double x2, double y2, std::uint8_t index);
     void drawCell(int row, int column, unsigned char glyph);
 
     Frame frame_;
