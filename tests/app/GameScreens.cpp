@@ -14,7 +14,12 @@ namespace racer::e2e {
 namespace {
 
 std::string at(int x, int y) {
-    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    std::string text = "(";
+    text += std::to_string(x);
+    text += ", ";
+    text += std::to_string(y);
+    text += ')';
+    return text;
 }
 
 std::string hex(std::uint32_t rgb) {

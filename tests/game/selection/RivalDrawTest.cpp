@@ -67,7 +67,9 @@ GameState stateReadyToDraw(int playerModel) {
     state.playerBodyColor = static_cast<float>(model.bodyColor);
     state.playerCabinColor = static_cast<float>(model.cabinColor);
     state.playerGlassColor = static_cast<float>(model.glassColor);
-    state.lastKey = " ";
+    // One space, assigned by count: GCC 12 at -O3 reports a false overlap (-Wrestrict) when
+    // this string is assigned the literal.
+    state.lastKey.assign(1, ' ');
     return state;
 }
 

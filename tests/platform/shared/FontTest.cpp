@@ -21,7 +21,10 @@ std::string hexRows(const Glyph& glyph) {
     for (const std::uint8_t row : glyph) {
         std::array<char, 4> byte{};
         std::snprintf(byte.data(), byte.size(), "%02X", row);
-        text += (text.empty() ? "" : " ") + std::string(byte.data());
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += byte.data();
     }
     return text;
 }
