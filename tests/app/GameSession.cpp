@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -15,10 +16,21 @@ GameSession::GameSession(const Options& options) {
         windowManager_.emplace(
             Process::Options{.argv = {RACER_OPENBOX, "--sm-disable"},
                              .environment = {{"DISPLAY", screen_->displayName()}}});
-        // The game decides at start-up how to go full screen, so the manager must be up first.
+        // The game decides at start-up how to go full screen, so the manager must be up first:
+        // announced, and answering for a window of its own.
+        const auto started = Clock::now();
         if (!waitFor([this] { return x_->windowManagerRunning(); }, kStartTimeout)) {
-            throw std::runtime_error("the window manager did not start: " +
-                                     windowManager_->standardError());
+            throw std::runtime_error("the window manager did not announce itself within " +
+                                     std::to_string(kStartTimeout.count() / 1000) +
+                                     " s; its errors: " + windowManager_->standardError());
+        }
+        const auto left =
+            kStartTimeout - std::chrono::duration_cast<Milliseconds>(Clock::now() - started);
+        if (!x_->windowManagerManagesWindows(std::max(left, Milliseconds{1000}))) {
+            throw std::runtime_error(
+                "the window manager announced itself but did not frame a probe window within " +
+                std::to_string(kStartTimeout.count() / 1000) +
+                " s of starting; its errors: " + windowManager_->standardError());
         }
     }
     if (options.displayOption) {

@@ -370,6 +370,45 @@ bool XClient::windowManagerRunning() {
     return present;
 }
 
+bool XClient::windowManagerManagesWindows(Milliseconds timeout) {
+    const Window root = DefaultRootWindow(display_);
+    const Window probe = XCreateSimpleWindow(display_, root, 0, 0, 16, 16, 0, 0, 0);
+    XStoreName(display_, probe, "window manager probe");
+    XMapWindow(display_, probe);
+    XSync(display_, False);
+    const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
+    const auto framed = [&] {
+        Window treeRoot = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display_, probe, &treeRoot, &parent, &children, &count) == 0) {
+            return false;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent != root) {
+            return true;
+        }
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const int result = XGetWindowProperty(display_, probe, extents, 0, 4, False, XA_CARDINAL,
+                                              &type, &format, &items, &after, &data);
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return result == Success && type == XA_CARDINAL && items == 4;
+    };
+    const bool managed = waitFor([&] { return framed() && viewable(probe); }, timeout, 20ms);
+    XDestroyWindow(display_, probe);
+    XSync(display_, False);
+    return managed;
+}
+
 // VirtualScreen ----------------------------------------------------------------------------
 
 VirtualScreen::VirtualScreen(int width, int height) : width_(width), height_(height) {
@@ -409,7 +448,7 @@ VirtualScreen::VirtualScreen(int width, int height) : width_(width), height_(hei
     if (number.find('\n') == std::string::npos) {
         throw std::runtime_error("the virtual X server did not start: " + server_->standardError());
     }
-    name_ = ":" + number.substr(0, number.find('\n'));
+    name_ = ':' + number.substr(0, number.find('\n'));
 }
 
 }  // namespace racer::e2e

@@ -115,7 +115,13 @@ class XClient {
 
     // What a window manager's close button sends.
     void sendDeleteWindow(WindowId window);
+    // A manager has announced itself on the root window (_NET_SUPPORTING_WM_CHECK).
     bool windowManagerRunning();
+    // Maps a small probe window and waits up to `timeout` until a window manager has taken it
+    // in: put it into a frame of its own or given it frame extents. The announcement alone can
+    // come long before a manager handles windows (one that first rebuilds stale font caches
+    // leaves new windows unmapped for many seconds). The probe is destroyed on return.
+    bool windowManagerManagesWindows(Milliseconds timeout);
     // Waits until the server has handled everything sent so far.
     void sync();
 
