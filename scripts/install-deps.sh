@@ -71,3 +71,12 @@ echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q "${missing[@]}"
+
+# A package's set-up can rewrite a font folder after fontconfig has cached it (xfonts-base does so
+# when it is set up after fontconfig); the first program to load fonts then rebuilds the stale
+# caches while it starts, and a window manager doing so leaves new windows unmapped for seconds.
+# Without -f, fc-cache rebuilds only the caches that are older than their folders.
+if command -v fc-cache >/dev/null; then
+    echo "install-deps: refreshing stale font caches (fc-cache -s)"
+    "${as_root[@]}" fc-cache -s
+fi
