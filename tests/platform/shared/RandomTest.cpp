@@ -39,7 +39,8 @@ TEST(RandomTest, EveryDrawIsTheNewStateOver2To24) {
 TEST(RandomTest, ReseedAndDrawAtOneSecondPastMidnight) {
     const float reading = clockReadingAt(1000);
     ASSERT_EQ(reading, 0.9890109896659851F);
-    const double seed = reading;  // widened without change, as the game passes it
+    // Widened without change, as the game passes it.
+    const auto seed = static_cast<double>(reading);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(seed) >> 32, 0x3FEF'A5FAU);
 
     RandomGenerator random;
@@ -57,7 +58,7 @@ TEST(RandomTest, ReseedAndDrawAtOneSecondPastMidnight) {
 TEST(RandomTest, ReseedReplacesBits8To23AndKeepsTheLowByte) {
     RandomGenerator random;
     random.setState(0xAB'CDEF);
-    random.reseed(43200.0F);  // noon
+    random.reseed(43200.0);  // noon
     EXPECT_EQ(random.state(), 0x58'E5EFU);
 
     random.reseed(0.0);
