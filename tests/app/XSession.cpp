@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -370,43 +371,58 @@ bool XClient::windowManagerRunning() {
     return present;
 }
 
-bool XClient::windowManagerManagesWindows(Milliseconds timeout) {
+bool XClient::windowManagerManages(WindowId window) {
     const Window root = DefaultRootWindow(display_);
-    const Window probe = XCreateSimpleWindow(display_, root, 0, 0, 16, 16, 0, 0, 0);
-    XStoreName(display_, probe, "window manager probe");
-    XMapWindow(display_, probe);
-    XSync(display_, False);
-    const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
-    const auto framed = [&] {
-        Window treeRoot = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display_, probe, &treeRoot, &parent, &children, &count) == 0) {
-            return false;
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        if (parent != root) {
-            return true;
-        }
+    Window treeRoot = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, window, &treeRoot, &parent, &children, &count) == 0) {
+        return false;
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    if (parent == root) {
+        // A manager that does not reparent still gives the window its frame extents.
+        const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
         Atom type = 0;
         int format = 0;
         unsigned long items = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        const int result = XGetWindowProperty(display_, probe, extents, 0, 4, False, XA_CARDINAL,
+        const int result = XGetWindowProperty(display_, window, extents, 0, 4, False, XA_CARDINAL,
                                               &type, &format, &items, &after, &data);
         if (data != nullptr) {
             XFree(data);
         }
-        return result == Success && type == XA_CARDINAL && items == 4;
-    };
-    const bool managed = waitFor([&] { return framed() && viewable(probe); }, timeout, 20ms);
-    XDestroyWindow(display_, probe);
-    XSync(display_, False);
-    return managed;
+        if (result != Success || type != XA_CARDINAL || items != 4) {
+            return false;
+        }
+    }
+    return viewable(window);
+}
+
+bool XClient::windowManagerManagesWindows(Milliseconds timeout) {
+    // A window mapped while the manager is still starting up can stay unmapped for good: its map
+    // request goes unanswered. So a probe that is not taken in soon is replaced by a new one,
+    // waiting longer each time in case the manager is merely slow.
+    const auto deadline = Clock::now() + timeout;
+    for (Milliseconds wait = 250ms;; wait = std::min(wait * 2, Milliseconds{4s})) {
+        const Window probe =
+            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 16, 16, 0, 0, 0);
+        XStoreName(display_, probe, "window manager probe");
+        XMapWindow(display_, probe);
+        XSync(display_, False);
+        const auto left = std::chrono::duration_cast<Milliseconds>(deadline - Clock::now());
+        const bool managed =
+            waitFor([&] { return windowManagerManages(probe); }, std::min(wait, left), 20ms);
+        XDestroyWindow(display_, probe);
+        XSync(display_, False);
+        if (managed || Clock::now() >= deadline) {
+            return managed;
+        }
+    }
 }
 
 // VirtualScreen ----------------------------------------------------------------------------

@@ -117,10 +117,12 @@ class XClient {
     void sendDeleteWindow(WindowId window);
     // A manager has announced itself on the root window (_NET_SUPPORTING_WM_CHECK).
     bool windowManagerRunning();
-    // Maps a small probe window and waits up to `timeout` until a window manager has taken it
-    // in: put it into a frame of its own or given it frame extents. The announcement alone can
-    // come long before a manager handles windows (one that first rebuilds stale font caches
-    // leaves new windows unmapped for many seconds). The probe is destroyed on return.
+    // A window manager has taken `window` in: put it into a frame (or given it frame extents)
+    // and shown it.
+    bool windowManagerManages(WindowId window);
+    // Maps small probe windows until a window manager takes one in, for up to `timeout`. Its
+    // announcement alone comes before it handles windows: one that first rebuilds stale font
+    // caches leaves new windows unmapped for many seconds. The probes are destroyed on return.
     bool windowManagerManagesWindows(Milliseconds timeout);
     // Waits until the server has handled everything sent so far.
     void sync();
