@@ -1,11 +1,21 @@
 # Installation of the game as a desktop program, and its Debian package.
 #
 # `cmake --install` adds to the executable (installed by app/) a desktop entry, the icon at three
-# sizes and a manual page. Every destination is relative to the install prefix, so
+# sizes, a manual page, AppStream metadata, and the copyright and Debian changelog files. Every destination is relative to the install prefix, so
 # CMAKE_INSTALL_PREFIX and DESTDIR both apply. The icons are the committed PNGs under data/icons:
 # the package build never runs the image tool.
 
 set(RACER_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+
+# Whoever publishes the package puts their own name and address here. The default address is
+# under example.org: the project has none of its own, and Debian's checker rejects hosts such as
+# localhost.
+set(RACER_PACKAGE_MAINTAINER "Passage Racer developers <passage-racer@example.org>" CACHE STRING
+    "Maintainer field and changelog signature of the Debian package")
+# The Debian revision of the package: 1 for the first package of each version of the game.
+set(RACER_PACKAGE_REVISION 1 CACHE STRING "Debian revision of the package")
+set(RACER_PACKAGE_VERSION ${PROJECT_VERSION}-${RACER_PACKAGE_REVISION})
+set(RACER_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/passage-racer)
 
 install(FILES ${RACER_DATA_DIR}/passage-racer.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -29,15 +39,32 @@ add_custom_command(
     DEPENDS ${RACER_DATA_DIR}/passage-racer.6
     COMMENT "Compressing the manual page"
     VERBATIM)
-add_custom_target(passage-racer-manpage ALL DEPENDS ${RACER_MAN_PAGE})
 install(FILES ${RACER_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The package's changelog, signed by its maintainer, gzipped like the manual page.
+set(RACER_CHANGELOG ${PROJECT_BINARY_DIR}/doc/changelog.Debian)
+configure_file(${RACER_DATA_DIR}/changelog.Debian.in ${RACER_CHANGELOG} @ONLY)
+add_custom_command(
+    OUTPUT ${RACER_CHANGELOG}.gz
+    COMMAND ${RACER_GZIP} -9nkf ${RACER_CHANGELOG}
+    DEPENDS ${RACER_CHANGELOG}
+    COMMENT "Compressing the changelog"
+    VERBATIM)
+add_custom_target(passage-racer-docs ALL DEPENDS ${RACER_MAN_PAGE} ${RACER_CHANGELOG}.gz)
+install(FILES ${RACER_CHANGELOG}.gz ${RACER_DATA_DIR}/copyright DESTINATION ${RACER_DOC_DIR})
+
+# Debian's checker reads a package's own notes on tags that do not apply to it from here.
+install(FILES ${RACER_DATA_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME passage-racer)
+
+install(FILES ${RACER_DATA_DIR}/org.example.passage_racer.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The Debian package: `cpack -G DEB` in the build directory.
 set(CPACK_PACKAGE_NAME passage-racer)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Passage Racer developers")
-# There is no real address behind the project; the maintainer field only needs a well-formed one.
-set(CPACK_PACKAGE_CONTACT "Passage Racer developers <passage-racer@localhost>")
+set(CPACK_PACKAGE_CONTACT "${RACER_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "side-view car race through a walled passage")
 # One string with explicit line breaks: a semicolon here would split it into a CMake list.
 set(CPACK_PACKAGE_DESCRIPTION "A small single-player car game. The player chooses one of four car\n\
@@ -50,7 +77,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${RACER_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${RACER_PACKAGE_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

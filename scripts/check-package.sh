@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a fresh Release build in build/package, installs it, checks what
-# it put on the system, starts the installed game under Xvfb, ends it with Alt+F4 and removes the
-# package again. Every process it starts is ended on the way out, also after a failure.
+# Builds the Debian package from a fresh Release build in build/package, has Debian's checker
+# (lintian) and AppStream's validator judge it, installs it, checks what it put on the system,
+# starts the installed game under Xvfb, ends it with Alt+F4 and removes the package again. Every
+# process it starts is ended on the way out, also after a failure.
 #
 # Needs the Debian packages of `scripts/install-deps.sh package`: the build tools and libraries,
-# dpkg-dev and file (for the package's Depends), desktop-file-utils, man-db, xvfb and xdotool.
+# dpkg-dev and file (for the package's Depends), lintian, appstream, desktop-file-utils, man-db,
+# xvfb and xdotool.
 # Runs apt-get as root, through sudo when not root.
 #
 # Usage: scripts/check-package.sh
@@ -13,9 +15,12 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$repo/build/package"
 package=passage-racer
-executable=/usr/bin/passage-racer
+executable=/usr/games/passage-racer
 desktop_file=/usr/share/applications/passage-racer.desktop
 man_page=/usr/share/man/man6/passage-racer.6.gz
+metainfo=/usr/share/metainfo/org.example.passage_racer.metainfo.xml
+# Built with a maintainer of its own, to show that the publisher's setting reaches the package.
+maintainer="Package Check <package-check@example.org>"
 window_title=Untitled
 
 # Bounds on every wait, in seconds.
@@ -90,16 +95,17 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 say "tools"
-for tool in cmake cpack dpkg-deb dpkg-shlibdeps file gzip apt-get desktop-file-validate man Xvfb \
-    xdotool timeout; do
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps file gzip apt-get lintian appstreamcli \
+    desktop-file-validate man Xvfb xdotool timeout; do
     command -v "$tool" >/dev/null || fail "$tool not found (see the package list at the top)"
 done
-pass "cmake, cpack, dpkg-deb, dpkg-shlibdeps, file, gzip, apt-get, desktop-file-validate, man, Xvfb, xdotool"
+pass "cmake, cpack, dpkg-deb, dpkg-shlibdeps, file, gzip, apt-get, lintian, appstreamcli, desktop-file-validate, man, Xvfb, xdotool"
 
 say "building the package in a fresh Release build (build/package)"
 rm -rf "$build"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRACER_BUILD_WINDOW=ON \
     -DRACER_BUILD_TESTS=OFF -DRACER_BUILD_BENCHMARKS=OFF -DRACER_BUILD_TOOLS=OFF \
+    -DRACER_INSTALL_BINDIR=games "-DRACER_PACKAGE_MAINTAINER=$maintainer" \
     >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure"; }
 cmake --build "$build" -j "$(nproc)" >"$work/build.log" 2>&1 ||
     { tail -50 "$work/build.log" >&2; fail "build"; }
@@ -117,8 +123,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 pass "Package: $package"
 [[ $(field Section) == games ]] || fail "Section is '$(field Section)'"
 pass "Section: games"
-[[ $(field Maintainer) == "Passage Racer developers <passage-racer@localhost>" ]] ||
-    fail "Maintainer is '$(field Maintainer)'"
+[[ $(field Maintainer) == "$maintainer" ]] || fail "Maintainer is '$(field Maintainer)'"
 pass "Maintainer: $(field Maintainer)"
 [[ -n $(field Description) ]] || fail "no Description"
 pass "Description: $(field Description | head -1)"
@@ -131,12 +136,44 @@ pass "Depends names FreeGLUT, GLEW and GL: $depends"
 say "package contents (dpkg-deb -c)"
 dpkg-deb -c "$deb" | sed 's/^/     /'
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for path in ./usr/bin/passage-racer ./usr/share/applications/passage-racer.desktop \
-    ./usr/share/icons/hicolor/{32x32,64x64,256x256}/apps/passage-racer.png \
-    ./usr/share/man/man6/passage-racer.6.gz; do
+for path in ".$executable" ".$desktop_file" \
+    ./usr/share/icons/hicolor/{32x32,64x64,256x256}/apps/passage-racer.png ".$man_page" \
+    ".$metainfo" ./usr/share/doc/passage-racer/{copyright,changelog.Debian.gz}; do
     grep -qxF "$path" <<<"$contents" || fail "package lacks $path"
     pass "contains $path"
 done
+
+say "Debian's checker (lintian) on the package"
+# Errors and warnings fail the check. The second run shows, for the record, the informational tags
+# and the package's own overrides (showing overrides changes lintian's exit code, so that run
+# gives no verdict).
+lintian_status=0
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+lintian --display-info --show-overrides "$deb" 2>&1 | grep -v '^running with root privileges' |
+    sed 's/^/     /' || true
+if [[ $lintian_status -ne 0 ]] || grep -q '^[EW]: ' "$work/lintian.log"; then
+    cat "$work/lintian.log" >&2
+    fail "lintian: errors or warnings (exit $lintian_status)"
+fi
+pass "lintian $(lintian --version | awk '{print $2}'): no errors, no warnings"
+
+say "AppStream metadata (appstreamcli validate --no-net)"
+dpkg-deb -x "$deb" "$work/unpacked"
+appstreamcli validate --no-net "$work/unpacked$metainfo" >"$work/appstream.log" 2>&1 ||
+    { sed 's/^/     /' "$work/appstream.log" >&2; fail "appstreamcli validate ${metainfo##*/}"; }
+sed 's/^/     /' "$work/appstream.log"
+pass "appstreamcli $(appstreamcli --version | awk '{print $NF}'): ${metainfo##*/} is valid"
+
+say "changelog and copyright"
+changelog=$(gzip -dc "$work/unpacked/usr/share/doc/passage-racer/changelog.Debian.gz")
+[[ $(head -1 <<<"$changelog") == "passage-racer ($(field Version)) "* ]] ||
+    fail "the changelog's first entry is not for version $(field Version)"
+grep -qF -- " -- $maintainer  " <<<"$changelog" || fail "the changelog is not signed by $maintainer"
+pass "changelog.Debian.gz: version $(field Version), signed by the maintainer"
+copyright=$work/unpacked/usr/share/doc/passage-racer/copyright
+grep -q '^Files: platform/shared/Font8x8.cpp$' "$copyright" &&
+    grep -q '^License: CC-BY-SA-4.0$' "$copyright" || fail "the copyright file lacks the font's licence"
+pass "copyright names the font's licence, CC BY-SA 4.0"
 
 say "installing the package (apt-get install ./$(basename "$deb"))"
 package_installed=1

@@ -17,7 +17,7 @@ build_packages=(build-essential cmake pkg-config freeglut3-dev libglew-dev libgl
 test_packages=("${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb
     libxtst-dev x11-utils openbox xauth)
 fuzz_packages=(clang libclang-rt-14-dev)
-package_packages=("${build_packages[@]}" dpkg-dev file desktop-file-utils man-db xvfb xdotool
+package_packages=("${build_packages[@]}" dpkg-dev file lintian appstream desktop-file-utils man-db xvfb xdotool
     x11-utils)
 tools_packages=("${build_packages[@]}" libfreetype-dev fonts-pc-extra libpng-dev)
 lint_packages=(clang-format git)
