@@ -92,11 +92,15 @@ class TraceWriter {
         std::string line = std::to_string(pass_) + " " + std::string(phaseName(phase));
         for (const GameStateNumber& field : kGameStateNumbers) {
             if (state.*field.member != before_.*field.member) {
-                line += " " + std::string(field.name) + "=" + number(state.*field.member);
+                line += ' ';
+                line += field.name;
+                line += '=';
+                line += number(state.*field.member);
             }
         }
         if (state.lastKey != before_.lastKey) {
-            line += " lastKey=" + quotedKey(state.lastKey);
+            line += " lastKey=";
+            line += quotedKey(state.lastKey);
         }
         if (platform_.pollCount() != polls_) {
             polls_ = platform_.pollCount();
