@@ -121,8 +121,9 @@ class XClient {
     // and shown it.
     bool windowManagerManages(WindowId window);
     // Maps small probe windows until a window manager takes one in, for up to `timeout`. Its
-    // announcement alone comes before it handles windows: one that first rebuilds stale font
-    // caches leaves new windows unmapped for many seconds. The probes are destroyed on return.
+    // announcement alone comes too early: openbox leaves a window mapped right after it unmapped
+    // for good, and one that is slow to start keeps that moment open. The probes are destroyed
+    // on return.
     bool windowManagerManagesWindows(Milliseconds timeout);
     // Waits until the server has handled everything sent so far.
     void sync();
