@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <ratio>
+#include <string_view>
 #include <utility>
 
 #include "platform/desktop/KeyWatch.h"
@@ -22,6 +23,11 @@
 #include "platform/shared/KeyTranslation.h"
 #include "platform/shared/PauseGate.h"
 #include "platform/shared/ThreadedPlatform.h"
+
+// Last: Xlib defines macros such as None that the game's own headers use as names.
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 namespace racer {
 
@@ -37,6 +43,17 @@ constexpr auto kLateLimit = std::chrono::milliseconds(100);
 [[noreturn]] void endProgram() {
     std::_Exit(0);
 }
+
+// The X server went away or the connection to it broke. Xlib's own handler would call exit(),
+// whose clean-up closes the window and so runs the close callback with its exit code 0.
+[[noreturn]] int onDisplayLost(Display*) {
+    constexpr std::string_view kMessage =
+        "The display was lost: the connection to the X server broke.\n";
+    [[maybe_unused]] const auto written = write(STDERR_FILENO, kMessage.data(), kMessage.size());
+    std::_Exit(1);
+}
+
+int onXError(Display* display, XErrorEvent* error);
 
 // The toolkit's special-key codes in the game's own terms; the key strings come from the
 // translation table.
@@ -121,6 +138,7 @@ class GameWindow {
         }
         presenter_.emplace(paletteRgba);
         // Needs the window's context to be current, which glutCreateWindow made it.
+        xWindow_ = glXGetCurrentDrawable();
         watch_ = std::make_unique<KeyWatch>();
         scheduleStart_ = std::chrono::steady_clock::now();
     }
@@ -158,6 +176,8 @@ class GameWindow {
               key && isLoneModifier(*key));
     }
 
+    [[nodiscard]] XID xWindow() const { return xWindow_; }
+
     void scheduleTick() {
         // A steady schedule: tick n is due at start + n/60 s, whenever the previous one ran.
         // The toolkit's timers count whole milliseconds; rounding the delay up keeps every tick
@@ -183,13 +203,17 @@ class GameWindow {
     void onKey(const std::optional<KeyEvent>& event, bool isModifier) {
         // A Pause typed just before this key must take effect before it.
         readWatch();
-        const PauseGate::Verdict verdict = gate_.windowKey(isModifier);
+        const TranslatedKey translated =
+            event ? translateKey(*event) : TranslatedKey{KeyAction::KeyDownOnly, {}};
+        const bool programKey = translated.action == KeyAction::CycleDisplayMode ||
+                                translated.action == KeyAction::Quit;
+        const PauseGate::Verdict verdict = gate_.windowKey(isModifier   ? PauseGate::Key::Modifier
+                                                           : programKey ? PauseGate::Key::Program
+                                                                        : PauseGate::Key::Game);
         apply(verdict.effect);
         if (!verdict.handOn) {
             return;
         }
-        TranslatedKey translated =
-            event ? translateKey(*event) : TranslatedKey{KeyAction::KeyDownOnly, {}};
         switch (translated.action) {
             case KeyAction::Queue:
                 link_.keys.push(translated.key);
@@ -213,10 +237,23 @@ class GameWindow {
                 case KeyWatch::Press::Kind::Pause:
                     apply(gate_.watchedPause());
                     break;
-                case KeyWatch::Press::Kind::Other:
-                    apply(gate_.watchedKey(press.isModifier, press.reachesWindow));
+                case KeyWatch::Press::Kind::Other: {
+                    const PauseGate::Effect effect =
+                        gate_.watchedKey(press.key, press.reachesWindow);
+                    apply(effect);
+                    // A key the toolkit never reports still ends a wait, unless it ended or
+                    // met a pause.
+                    if (!press.reachesWindow && effect != PauseGate::Effect::Resume &&
+                        !gate_.paused()) {
+                        link_.keys.noteKeyDown();
+                    }
                     break;
+                }
             }
+        }
+        if (watch_->windowGone()) {
+            // Destroyed by another program: the game ends as when the window is closed.
+            endProgram();
         }
     }
 
@@ -253,6 +290,7 @@ class GameWindow {
     int height_ = kWindowedHeight;
     std::chrono::steady_clock::time_point scheduleStart_;
     std::int64_t tick_ = 0;
+    XID xWindow_ = 0;
 };
 
 // The toolkit's callbacks are plain functions without a user pointer; this is how they find the
@@ -263,9 +301,27 @@ void GameWindow::timerThunk(int) {
     theWindow->onTimer();
 }
 
+// Xlib's own handler prints the error and calls exit(). An error about the game's window means
+// another program has destroyed it, which ends the game as closing does; any other error is a
+// fault of the program, reported before it fails.
+int onXError(Display* display, XErrorEvent* error) {
+    const bool aboutWindow = theWindow != nullptr && error->resourceid == theWindow->xWindow();
+    if (aboutWindow && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        endProgram();
+    }
+    std::array<char, 160> text{};
+    XGetErrorText(display, error->error_code, text.data(), static_cast<int>(text.size()));
+    std::fprintf(stderr, "X error: %s (request %d.%d, resource 0x%lx)\n", text.data(),
+                 error->request_code, error->minor_code, error->resourceid);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 void initWindowSystem(int& argc, char** argv) {
+    // Process-wide: they cover the toolkit's connection and the key watch's alike.
+    XSetIOErrorHandler(onDisplayLost);
+    XSetErrorHandler(onXError);
     glutInit(&argc, argv);
 }
 

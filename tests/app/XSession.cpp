@@ -195,7 +195,13 @@ XClient::XClient(const std::string& displayName) {
 }
 
 XClient::~XClient() {
-    XCloseDisplay(display_);
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+    }
+}
+
+void XClient::abandon() {
+    display_ = nullptr;
 }
 
 int XClient::errors() const {
@@ -354,6 +360,11 @@ void XClient::sendDeleteWindow(WindowId window) {
     XSync(display_, False);
 }
 
+void XClient::destroyWindow(WindowId window) {
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+}
+
 bool XClient::windowManagerRunning() {
     const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
     Atom type = 0;
@@ -410,6 +421,10 @@ VirtualScreen::VirtualScreen(int width, int height) : width_(width), height_(hei
         throw std::runtime_error("the virtual X server did not start: " + server_->standardError());
     }
     name_ = ":" + number.substr(0, number.find('\n'));
+}
+
+void VirtualScreen::kill() {
+    server_->kill();
 }
 
 }  // namespace racer::e2e

@@ -115,11 +115,16 @@ class XClient {
 
     // What a window manager's close button sends.
     void sendDeleteWindow(WindowId window);
+    // Destroys a window of another client, as a tool that kills windows does.
+    void destroyWindow(WindowId window);
     bool windowManagerRunning();
     // Waits until the server has handled everything sent so far.
     void sync();
 
     [[nodiscard]] int errors() const;
+    // The server is going away: the connection is left alone from now on, never used nor
+    // closed, since Xlib ends the process on a broken connection.
+    void abandon();
 
   private:
     void fakeKey(KeySymbol key, bool down);
@@ -133,6 +138,8 @@ class VirtualScreen {
     [[nodiscard]] const std::string& displayName() const { return name_; }
     [[nodiscard]] int width() const { return width_; }
     [[nodiscard]] int height() const { return height_; }
+    // Kills the server at once, as when a display goes away under its clients.
+    void kill();
 
   private:
     std::optional<Process> server_;
