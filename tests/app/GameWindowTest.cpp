@@ -433,6 +433,41 @@ TEST(GameWindow, ProgramKeysActAtTheFirstPressWhilePausedAndLeaveTheGameHeld) {
     EXPECT_EQ(expectExit(session), "");
 }
 
+// Nothing new comes from the paused game, so only the window's own redraw can restore what a
+// covering window hid, or fill the window at its new size.
+TEST(GameWindow, RedrawsAnExposedOrResizedWindowAtOnceUnderAWindowManager) {
+    GameSession session(GameSession::Options{.windowManager = true});
+    ASSERT_EQ(reach(session, Stage::Paused), "");
+    FrameRgb held;
+    ASSERT_EQ(session.waitForImage(
+                  [&](const Image& image) { return unscale(image, kStretchedPicture, held); }),
+              "");
+
+    const WindowId cover = session.x().cover(Rect{100, 100, 400, 300});
+    std::this_thread::sleep_for(200ms);
+    session.x().destroyWindow(cover);
+    const auto sameFrame = [&](const Rect& picture) {
+        return [&held, picture](const Image& image) {
+            FrameRgb now;
+            if (std::string wrong = unscale(image, picture, now); !wrong.empty()) {
+                return wrong;
+            }
+            return now == held ? std::string() : std::string("not the held frame");
+        };
+    };
+    EXPECT_EQ(session.waitForImage(sameFrame(kStretchedPicture), 2s), "")
+        << "the uncovered part was not redrawn";
+
+    // Four Alt+Enter make the window 640x400.
+    for (int i = 0; i < 4; ++i) {
+        session.x().tap(XK_Return, {XK_Alt_L});
+    }
+    const auto g = [&] { return session.x().geometry(session.window()); };
+    ASSERT_TRUE(waitFor([&] { return g() && g()->width == 640 && g()->height == 400; }, 5s));
+    EXPECT_EQ(session.waitForImage(sameFrame(kWindowedPicture), 2s), "")
+        << "the resized window does not show the held frame";
+}
+
 TEST(GameWindow, KeysTheToolkitNeverReportsEndTheCountdownWaits) {
     GameSession session;
     ASSERT_EQ(reach(session, Stage::Countdown), "");

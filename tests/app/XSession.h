@@ -43,6 +43,8 @@ class Process {
     Process& operator=(const Process&) = delete;
 
     [[nodiscard]] pid_t pid() const { return pid_; }
+    // When it was started, on the monotonic clock.
+    [[nodiscard]] Clock::time_point startedAt() const { return startedAt_; }
     // False once the child has ended (it is then reaped).
     bool running();
     // The wait status once the child has ended within `timeout`.
@@ -55,6 +57,7 @@ class Process {
   private:
     std::filesystem::path directory_;
     pid_t pid_ = -1;
+    Clock::time_point startedAt_;
     std::optional<int> status_;
 };
 
@@ -117,6 +120,9 @@ class XClient {
     void sendDeleteWindow(WindowId window);
     // Destroys a window of another client, as a tool that kills windows does.
     void destroyWindow(WindowId window);
+    // Shows a white window of this client over `area` that no window manager moves; destroy it
+    // with destroyWindow.
+    WindowId cover(const Rect& area);
     bool windowManagerRunning();
     // Waits until the server has handled everything sent so far.
     void sync();
