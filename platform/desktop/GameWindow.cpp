@@ -321,6 +321,9 @@ class GameWindow {
         switch (translated.action) {
             case KeyAction::Queue:
                 link_.keys.push(translated.key);
+                if (hooks_.afterKey) {
+                    hooks_.afterKey();
+                }
                 break;
             case KeyAction::KeyDownOnly:
                 link_.keys.noteKeyDown();

@@ -15,6 +15,8 @@ struct WindowHooks {
     std::function<void()> afterConnect;
     // Once the clock is aligned, before the window opens.
     std::function<void()> beforeOpen;
+    // Right after a key has been queued for the game.
+    std::function<void()> afterKey;
     // Right after each presentation.
     std::function<void()> afterPresent;
     // Right after the first presentation of a frame from the game.

@@ -1,7 +1,7 @@
 // The game with window hooks, for tools that measure the window: it writes "<step> <monotonic
 // nanoseconds>" lines to standard error: "started" on entering main, "connected", "opening",
-// "presented" after every presentation and "first-picture" after the first frame of the game
-// was presented. Not installed.
+// "queued" after every key queued for the game, "presented" after every presentation and
+// "first-picture" after the first frame of the game was presented. Not installed.
 
 #include <time.h>
 
@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     racer::WindowHooks hooks;
     hooks.afterConnect = [] { stamp("connected"); };
     hooks.beforeOpen = [] { stamp("opening"); };
+    hooks.afterKey = [] { stamp("queued"); };
     hooks.afterPresent = [] { stamp("presented"); };
     hooks.afterFirstPicture = [] { stamp("first-picture"); };
     racer::runDesktopProgram(argc, argv, std::move(hooks));

@@ -274,6 +274,13 @@ int run(int presses, const std::string& program) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<long> gapMicroseconds(50'000, 50'000 + 1'000'000 / 60);
     std::vector<double> latencies;
+    // Where the time goes, for the presses the build can break down: from the press to the key
+    // queued by the window thread, from there to the presentation that showed the move (the game
+    // takes the key and draws, the window waits for its frame interval and draws), and from that
+    // presentation until it was read back here.
+    std::vector<double> toQueued;
+    std::vector<double> toPresented;
+    std::vector<double> toSeen;
     int lost = 0;
     for (int i = 0; i < presses; ++i) {
         const int target = (i + 1) % 2;
@@ -290,10 +297,23 @@ int run(int presses, const std::string& program) {
             ++lost;
             continue;
         }
-        latencies.push_back(static_cast<double>(monotonicNs() - pressed) / 1e6);
+        const long long seenAt = monotonicNs();
+        latencies.push_back(static_cast<double>(seenAt - pressed) / 1e6);
+        const auto queued = stamps(session.game(), "queued", pressed, seenAt);
+        const auto presented = stamps(session.game(), "presented", pressed, seenAt);
+        if (!queued.empty() && !presented.empty() && presented.back() >= queued.front()) {
+            toQueued.push_back(static_cast<double>(queued.front() - pressed) / 1e6);
+            toPresented.push_back(static_cast<double>(presented.back() - queued.front()) / 1e6);
+            toSeen.push_back(static_cast<double>(seenAt - presented.back()) / 1e6);
+        }
     }
     std::printf("presses spaced by 50 ms + a random part of 1/60 s (seed %u)\n", seed);
     printSpread("key press to the car shown moved", latencies);
+    if (!toQueued.empty()) {
+        printSpread("  press to the key queued", toQueued);
+        printSpread("  key queued to the presentation showing the move", toPresented);
+        printSpread("  presentation to the move read back", toSeen);
+    }
     if (lost > 0) {
         std::printf("presses never seen: %d\n", lost);
     }
