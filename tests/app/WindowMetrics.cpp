@@ -6,8 +6,10 @@
 //   - frames presented per second in the race and the spread of the intervals between them, from
 //     the presentation hook of the measuring build of the game;
 //   - the time from a key press (sent with XTest) to the first picture in the window that
-//     shows the car moved (read back with XGetImage), over many presses spaced by random gaps
-//     so that they fall at every phase of the window's 1/60 s frame interval;
+//     shows its effect (read back with XGetImage), on the selection page, where nothing else
+//     changes the picture, and in the race, which redraws itself all the time; over many
+//     presses spaced by random gaps so that they fall at every phase of the window's 1/60 s
+//     frame interval, with a breakdown of where the time goes;
 //   - the game's resident memory after start-up and after the measurements.
 // Usage: window_metrics [presses [program]]   (default 200 presses of the measuring build)
 
@@ -25,6 +27,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -174,6 +177,102 @@ void measureCpu(const char* state, pid_t pid, Milliseconds duration) {
     printCpu(state, pid, before, after, std::chrono::duration<double>(Clock::now() - from).count());
 }
 
+// A block of frame pixels where `a` and `b` differ, small enough to read back quickly.
+std::optional<Rect> changedBlock(const FramePixels& a, const FramePixels& b) {
+    for (std::size_t i = 0; i < kFramePixels; ++i) {
+        if (a[i] != b[i]) {
+            const int x = static_cast<int>(i % kFrameWidth);
+            const int y = static_cast<int>(i / kFrameWidth);
+            return Rect{x, y, std::min(16, kFrameWidth - x), std::min(8, kFrameHeight - y)};
+        }
+    }
+    return std::nullopt;
+}
+
+struct KeyToScreen {
+    std::vector<double> total;
+    // Where the time goes, for the presses the build can break down: from the press to the key
+    // queued by the window thread, from there to the presentation that showed the change (the
+    // game takes the key and draws, the window waits for its frame interval and draws), and
+    // from that presentation until it was read back here.
+    std::vector<double> toQueued;
+    std::vector<double> toPresented;
+    std::vector<double> toSeen;
+    int lost = 0;
+};
+
+// Taps `keys[1]` and `keys[0]` in turn, which take the stretched picture from shows[0] to
+// shows[1] and back, and times each press until the window shows the new picture in `block`
+// (frame pixels). A random gap of 50 ms and a part of the frame interval puts the presses at
+// every phase of the window's pacing.
+KeyToScreen measureKeyToScreen(GameSession& session, int presses,
+                               const std::array<FramePixels, 2>& shows, const Rect& block,
+                               std::mt19937& random, KeySymbol forward = XK_6,
+                               KeySymbol back = XK_4) {
+    constexpr int kScaleX = kScreenWidth / kFrameWidth;
+    constexpr int kScaleY = kScreenHeight / kFrameHeight;
+    const Rect part{block.x * kScaleX, block.y * kScaleY, block.width * kScaleX,
+                    block.height * kScaleY};
+    const auto showing = [&](const Image& image, int which) {
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const int fx = (part.x + x) / kScaleX;
+                const int fy = (part.y + y) / kScaleY;
+                const auto index = static_cast<std::size_t>(fy * kFrameWidth + fx);
+                if (image.at(x, y) != paletteRgb()[shows[static_cast<std::size_t>(which)][index]]) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    std::uniform_int_distribution<long> gapMicroseconds(50'000, 50'000 + 1'000'000 / 60);
+    KeyToScreen result;
+    for (int i = 0; i < presses; ++i) {
+        const int target = (i + 1) % 2;
+        std::this_thread::sleep_for(std::chrono::microseconds(gapMicroseconds(random)));
+        const long long pressed = monotonicNs();
+        session.x().tap(target == 1 ? forward : back);
+        const bool seen = waitFor(
+            [&] {
+                const auto image = session.x().capture(session.window(), part);
+                return image && showing(*image, target);
+            },
+            5s, 0ms);
+        if (!seen) {
+            ++result.lost;
+            continue;
+        }
+        const long long seenAt = monotonicNs();
+        result.total.push_back(static_cast<double>(seenAt - pressed) / 1e6);
+        const auto queued = stamps(session.game(), "queued", pressed, seenAt);
+        const auto presented = stamps(session.game(), "presented", pressed, seenAt);
+        if (!queued.empty() && !presented.empty() && presented.back() >= queued.front()) {
+            result.toQueued.push_back(static_cast<double>(queued.front() - pressed) / 1e6);
+            result.toPresented.push_back(static_cast<double>(presented.back() - queued.front()) /
+                                         1e6);
+            result.toSeen.push_back(static_cast<double>(seenAt - presented.back()) / 1e6);
+        }
+    }
+    return result;
+}
+
+void printKeyToScreen(const std::string& what, const KeyToScreen& k) {
+    if (k.total.empty()) {
+        std::printf("key press to screen %s: never seen\n", what.c_str());
+        return;
+    }
+    printSpread(("key press to screen " + what).c_str(), k.total);
+    if (!k.toQueued.empty()) {
+        printSpread("  press to the key queued", k.toQueued);
+        printSpread("  key queued to the presentation showing it", k.toPresented);
+        printSpread("  presentation to the read-back", k.toSeen);
+    }
+    if (k.lost > 0) {
+        std::printf("  presses never seen: %d\n", k.lost);
+    }
+}
+
 int run(int presses, const std::string& program) {
     GameSession session(GameSession::Options{.program = program});
     if (const std::string wrong = session.waitForGeometry(kFullScreen); !wrong.empty()) {
@@ -197,6 +296,26 @@ int run(int presses, const std::string& program) {
     // Let the first pictures settle before sampling a standing page.
     std::this_thread::sleep_for(500ms);
     measureCpu("on the standing selection page", pid, 5s);
+
+    // Key to screen on the selection page, where nothing else changes the picture: "4" and "6"
+    // in turn go from model 1 to the blank page before it and back. An even number of presses
+    // leaves model 1 for the race.
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::printf("presses spaced by 50 ms + a random part of 1/60 s (seed %u)\n", seed);
+    const FramePixels blank = scriptedScreen({"4"}).frame;
+    const auto changed = changedBlock(blank, model1);
+    if (!changed || scriptedScreen({"4", "6"}).frame != model1) {
+        std::fprintf(stderr, "the selection pages are not as expected\n");
+        return 1;
+    }
+    {
+        printKeyToScreen("on the selection page, the page turned",
+                         measureKeyToScreen(session, (presses + 1) / 2 * 2, {model1, blank},
+                                            *changed, random, XK_4, XK_6));
+        // Back on model 1: its picture stands again before the countdown is measured.
+        std::this_thread::sleep_for(300ms);
+    }
 
     session.x().type(" ");
     const FramePixels three = countdownDigit('3');
@@ -252,71 +371,12 @@ int run(int presses, const std::string& program) {
     session.x().tap(XK_5);
     std::this_thread::sleep_for(300ms);
 
-    // Key to screen: "6" and "4" in turn move the car between x 10 and 11; each press is timed
-    // until the window shows the car at its new place. A random gap of 50 ms and a part of the
-    // frame interval puts the presses at every phase of the window's pacing.
-    const Rect car{(10 - 1) * 4, (80 - 1) * 3, 19 * 4, 13 * 3};
-    const std::array<FramePixels, 2> carAt = {carAlone(1, 10, 80), carAlone(1, 11, 80)};
-    const auto showsCarAt = [&](const Image& image, int which) {
-        for (int y = 0; y < image.height; ++y) {
-            for (int x = 0; x < image.width; ++x) {
-                const int fx = (car.x + x) / 4;
-                const int fy = (car.y + y) / 3;
-                const auto index = static_cast<std::size_t>(fy * kFrameWidth + fx);
-                if (image.at(x, y) != paletteRgb()[carAt[static_cast<std::size_t>(which)][index]]) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    };
-    const unsigned seed = std::random_device{}();
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<long> gapMicroseconds(50'000, 50'000 + 1'000'000 / 60);
-    std::vector<double> latencies;
-    // Where the time goes, for the presses the build can break down: from the press to the key
-    // queued by the window thread, from there to the presentation that showed the move (the game
-    // takes the key and draws, the window waits for its frame interval and draws), and from that
-    // presentation until it was read back here.
-    std::vector<double> toQueued;
-    std::vector<double> toPresented;
-    std::vector<double> toSeen;
-    int lost = 0;
-    for (int i = 0; i < presses; ++i) {
-        const int target = (i + 1) % 2;
-        std::this_thread::sleep_for(std::chrono::microseconds(gapMicroseconds(random)));
-        const long long pressed = monotonicNs();
-        session.x().tap(target == 1 ? XK_6 : XK_4);
-        const bool seen = waitFor(
-            [&] {
-                const auto image = session.x().capture(session.window(), car);
-                return image && showsCarAt(*image, target);
-            },
-            5s, 0ms);
-        if (!seen) {
-            ++lost;
-            continue;
-        }
-        const long long seenAt = monotonicNs();
-        latencies.push_back(static_cast<double>(seenAt - pressed) / 1e6);
-        const auto queued = stamps(session.game(), "queued", pressed, seenAt);
-        const auto presented = stamps(session.game(), "presented", pressed, seenAt);
-        if (!queued.empty() && !presented.empty() && presented.back() >= queued.front()) {
-            toQueued.push_back(static_cast<double>(queued.front() - pressed) / 1e6);
-            toPresented.push_back(static_cast<double>(presented.back() - queued.front()) / 1e6);
-            toSeen.push_back(static_cast<double>(seenAt - presented.back()) / 1e6);
-        }
-    }
-    std::printf("presses spaced by 50 ms + a random part of 1/60 s (seed %u)\n", seed);
-    printSpread("key press to the car shown moved", latencies);
-    if (!toQueued.empty()) {
-        printSpread("  press to the key queued", toQueued);
-        printSpread("  key queued to the presentation showing the move", toPresented);
-        printSpread("  presentation to the move read back", toSeen);
-    }
-    if (lost > 0) {
-        std::printf("presses never seen: %d\n", lost);
-    }
+    // Key to screen in the race: "6" and "4" in turn move the car between x 10 and 11, while
+    // the race redraws itself more often than the window presents.
+    const Rect car{10 - 1, 80 - 1, 19, 13};
+    printKeyToScreen("in the race, the car moved",
+                     measureKeyToScreen(session, presses,
+                                        {carAlone(1, 10, 80), carAlone(1, 11, 80)}, car, random));
     std::printf("resident memory after %d more presses: %ld KiB\n", presses,
                 session.residentKib().value_or(-1));
     session.x().sendDeleteWindow(session.window());
