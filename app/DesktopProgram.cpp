@@ -18,6 +18,9 @@ void runDesktopProgram(int argc, char** argv, WindowHooks hooks) {
     // First, so that a missing display fails with the toolkit's own message before any thread
     // exists.
     initWindowSystem(argc, argv);
+    if (hooks.afterConnect) {
+        hooks.afterConnect();
+    }
     // Waits for the next calendar second: up to one second.
     const GameClock clock = GameClock::alignedToSecond(clockSource);
     const auto palette = paletteRgba();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <ratio>
+#include <string_view>
 #include <utility>
 
 #include "platform/desktop/KeyWatch.h"
@@ -23,20 +25,39 @@
 #include "platform/shared/PauseGate.h"
 #include "platform/shared/ThreadedPlatform.h"
 
+// Last: Xlib defines macros such as None that the game's own headers use as names.
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace racer {
 
 namespace {
 
-// The window's tick: 1/60 s.
-using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 60>>;
-// A timer that has fallen this far behind its schedule starts a new one instead of catching up.
-constexpr auto kLateLimit = std::chrono::milliseconds(100);
+using SteadyClock = std::chrono::steady_clock;
+// The most often the window presents: 60 times a second. Unpaired key sightings age at the
+// same rate.
+constexpr auto kFrameInterval = std::chrono::duration_cast<SteadyClock::duration>(
+    std::chrono::duration<std::int64_t, std::ratio<1, 60>>(1));
 
 // Ends the process at once. exit() would run static destructors while the game thread still
 // runs; the game keeps nothing that needs saving or flushing.
 [[noreturn]] void endProgram() {
     std::_Exit(0);
 }
+
+// The X server went away or the connection to it broke. Xlib's own handler would call exit(),
+// whose clean-up closes the window and so runs the close callback with its exit code 0.
+[[noreturn]] int onDisplayLost(Display*) {
+    constexpr std::string_view kMessage =
+        "The display was lost: the connection to the X server broke.\n";
+    [[maybe_unused]] const auto written = write(STDERR_FILENO, kMessage.data(), kMessage.size());
+    std::_Exit(1);
+}
+
+int onXError(Display* display, XErrorEvent* error);
 
 // The toolkit's special-key codes in the game's own terms; the key strings come from the
 // translation table.
@@ -103,6 +124,41 @@ KeyModifiers currentModifiers() {
             .super = (m & GLUT_ACTIVE_SUPER) != 0};
 }
 
+// Lets the game thread wake the window thread out of its sleep: an event counter the window
+// waits on beside its X connections. The game thread writes to it only while the window sleeps,
+// so a frame published while the window is busy costs no system call.
+class Wakeup final : public WindowWaker {
+  public:
+    Wakeup() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Wakeup() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    Wakeup(const Wakeup&) = delete;
+    Wakeup& operator=(const Wakeup&) = delete;
+
+    void wake() override {
+        if (asleep_.load() && asleep_.exchange(false)) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = write(fd_, &one, sizeof one);
+        }
+    }
+    // Window thread: before it looks one last time for news and then sleeps.
+    void goingToSleep() { asleep_.store(true); }
+    void awake() {
+        asleep_.store(false);
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto wasRead = read(fd_, &count, sizeof count);
+    }
+    // -1 if the counter could not be made; the window then wakes at every frame interval.
+    [[nodiscard]] int descriptor() const { return fd_; }
+
+  private:
+    int fd_;
+    std::atomic<bool> asleep_{false};
+};
+
 class GameWindow {
   public:
     GameWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgba,
@@ -121,32 +177,38 @@ class GameWindow {
         }
         presenter_.emplace(paletteRgba);
         // Needs the window's context to be current, which glutCreateWindow made it.
+        xWindow_ = glXGetCurrentDrawable();
+        display_ = glXGetCurrentDisplay();
         watch_ = std::make_unique<KeyWatch>();
-        scheduleStart_ = std::chrono::steady_clock::now();
+        link_.control.setWindowWaker(wakeup_);
     }
 
-    void onDisplay() {
-        presenter_->draw(link_.frames.latest(), mode_, width_, height_);
-        glutSwapBuffers();
-        if (hooks_.afterPresent) {
-            hooks_.afterPresent();
-        }
-    }
+    // The toolkit asks for a picture when the window is mapped or exposed.
+    void onDisplay() { redraw_ = true; }
 
     void onReshape(int width, int height) {
         width_ = width;
         height_ = height;
-        glutPostRedisplay();
+        redraw_ = true;
     }
 
-    void onTimer() {
-        if (link_.control.takeFullScreenRequest()) {
-            setMode(DisplayMode::Stretched);
+    // Sleeps until something happens: an X event on either connection, a frame from the game, a
+    // request of the game, the time for a waiting frame or for sightings to age. The screen is
+    // drawn only when there is something new to show.
+    [[noreturn]] void run() {
+        for (;;) {
+            glutMainLoopEvent();
+            readWatch();
+            if (link_.control.takeFullScreenRequest()) {
+                setMode(DisplayMode::Stretched);
+            }
+            const auto now = SteadyClock::now();
+            ageSightings(now);
+            if (redraw_ || (link_.frames.fresh() && now >= lastPresent_ + kFrameInterval)) {
+                present(now);
+            }
+            sleep();
         }
-        readWatch();
-        gate_.tick();
-        glutPostRedisplay();
-        scheduleTick();
     }
 
     void onCharacter(unsigned char c) { onKey(KeyEvent::typed(c, currentModifiers()), false); }
@@ -158,41 +220,110 @@ class GameWindow {
               key && isLoneModifier(*key));
     }
 
-    void scheduleTick() {
-        // A steady schedule: tick n is due at start + n/60 s, whenever the previous one ran.
-        // The toolkit's timers count whole milliseconds; rounding the delay up keeps every tick
-        // at or just after its due time, so the error never builds up.
-        ++tick_;
-        const auto now = std::chrono::steady_clock::now();
-        auto due = scheduleStart_ + Ticks(tick_);
-        if (now - due > kLateLimit) {
-            scheduleStart_ = now;
-            tick_ = 1;
-            due = scheduleStart_ + Ticks(tick_);
-        }
-        const auto delay = std::max(std::chrono::ceil<std::chrono::milliseconds>(due - now),
-                                    std::chrono::milliseconds(0));
-        glutTimerFunc(static_cast<unsigned int>(delay.count()), timerThunk, 0);
-    }
-
-    static void timerThunk(int);
+    [[nodiscard]] XID xWindow() const { return xWindow_; }
 
   private:
+    void present(SteadyClock::time_point now) {
+        const bool gameFrame = link_.frames.fresh();
+        presenter_->draw(link_.frames.latest(), mode_, width_, height_);
+        glutSwapBuffers();
+        lastPresent_ = now;
+        redraw_ = false;
+        if (hooks_.afterPresent) {
+            hooks_.afterPresent();
+        }
+        if (gameFrame && !shownGameFrame_) {
+            shownGameFrame_ = true;
+            if (hooks_.afterFirstPicture) {
+                hooks_.afterFirstPicture();
+            }
+        }
+    }
+
+    // A sighting waits a few frame intervals for its pair, counted from when it came. At most
+    // one interval counts per pass, so a window thread that was held up does not expire them
+    // all at once.
+    void ageSightings(SteadyClock::time_point now) {
+        if (!gate_.pairing()) {
+            wasPairing_ = false;
+            return;
+        }
+        if (!wasPairing_) {
+            wasPairing_ = true;
+            nextAgeing_ = now + kFrameInterval;
+        } else if (now >= nextAgeing_) {
+            gate_.tick();
+            nextAgeing_ = now + kFrameInterval;
+        }
+    }
+
+    void sleep() {
+        // Requests such as full screen must reach the server before the thread sleeps.
+        XFlush(display_);
+        if (toolkitWork_) {
+            // The toolkit carries out its own posted work (full screen, resizing) in its
+            // next pass.
+            toolkitWork_ = false;
+            return;
+        }
+        // Events already read from a connection would not wake the wait.
+        if (XEventsQueued(display_, QueuedAlready) > 0 || watch_->hasQueued()) {
+            return;
+        }
+        wakeup_.goingToSleep();
+        const auto now = SteadyClock::now();
+        std::optional<SteadyClock::time_point> until;
+        if (link_.frames.fresh()) {
+            until = lastPresent_ + kFrameInterval;
+        }
+        if (link_.control.fullScreenRequested() || redraw_) {
+            until = now;
+        }
+        if (gate_.pairing()) {
+            until = std::min(until.value_or(nextAgeing_), nextAgeing_);
+        }
+        if (wakeup_.descriptor() < 0) {
+            until = std::min(until.value_or(now + kFrameInterval), now + kFrameInterval);
+        }
+        std::array<pollfd, 3> waitOn = {{
+            {ConnectionNumber(display_), POLLIN, 0},
+            {watch_->descriptor(), POLLIN, 0},
+            {wakeup_.descriptor(), POLLIN, 0},
+        }};
+        timespec timeout{};
+        if (until) {
+            const auto left = std::max(*until - now, SteadyClock::duration::zero());
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+            timeout.tv_sec = static_cast<time_t>(seconds.count());
+            timeout.tv_nsec = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+        }
+        ppoll(waitOn.data(), waitOn.size(), until ? &timeout : nullptr, nullptr);
+        wakeup_.awake();
+    }
+
     // `event` is empty for a key the toolkit reports but the game has no name for; it still
     // goes down and still takes part in the pause.
     void onKey(const std::optional<KeyEvent>& event, bool isModifier) {
         // A Pause typed just before this key must take effect before it.
         readWatch();
-        const PauseGate::Verdict verdict = gate_.windowKey(isModifier);
+        const TranslatedKey translated =
+            event ? translateKey(*event) : TranslatedKey{KeyAction::KeyDownOnly, {}};
+        const bool programKey = translated.action == KeyAction::CycleDisplayMode ||
+                                translated.action == KeyAction::Quit;
+        const PauseGate::Verdict verdict = gate_.windowKey(isModifier   ? PauseGate::Key::Modifier
+                                                           : programKey ? PauseGate::Key::Program
+                                                                        : PauseGate::Key::Game);
         apply(verdict.effect);
         if (!verdict.handOn) {
             return;
         }
-        TranslatedKey translated =
-            event ? translateKey(*event) : TranslatedKey{KeyAction::KeyDownOnly, {}};
         switch (translated.action) {
             case KeyAction::Queue:
                 link_.keys.push(translated.key);
+                if (hooks_.afterKey) {
+                    hooks_.afterKey();
+                }
                 break;
             case KeyAction::KeyDownOnly:
                 link_.keys.noteKeyDown();
@@ -213,10 +344,23 @@ class GameWindow {
                 case KeyWatch::Press::Kind::Pause:
                     apply(gate_.watchedPause());
                     break;
-                case KeyWatch::Press::Kind::Other:
-                    apply(gate_.watchedKey(press.isModifier, press.reachesWindow));
+                case KeyWatch::Press::Kind::Other: {
+                    const PauseGate::Effect effect =
+                        gate_.watchedKey(press.key, press.reachesWindow);
+                    apply(effect);
+                    // A key the toolkit never reports still ends a wait, unless it ended or
+                    // met a pause.
+                    if (!press.reachesWindow && effect != PauseGate::Effect::Resume &&
+                        !gate_.paused()) {
+                        link_.keys.noteKeyDown();
+                    }
                     break;
+                }
             }
+        }
+        if (watch_->windowGone()) {
+            // Destroyed by another program: the game ends as when the window is closed.
+            endProgram();
         }
     }
 
@@ -238,7 +382,8 @@ class GameWindow {
         }
         fullScreen_ = wantFullScreen;
         mode_ = mode;
-        glutPostRedisplay();
+        redraw_ = true;
+        toolkitWork_ = true;
     }
 
     WindowLink link_;
@@ -251,26 +396,50 @@ class GameWindow {
     bool fullScreen_ = false;
     int width_ = kWindowedWidth;
     int height_ = kWindowedHeight;
-    std::chrono::steady_clock::time_point scheduleStart_;
-    std::int64_t tick_ = 0;
+    XID xWindow_ = 0;
+    Display* display_ = nullptr;
+    Wakeup wakeup_;
+    bool redraw_ = true;
+    bool toolkitWork_ = false;
+    bool shownGameFrame_ = false;
+    SteadyClock::time_point lastPresent_;
+    bool wasPairing_ = false;
+    SteadyClock::time_point nextAgeing_;
 };
 
 // The toolkit's callbacks are plain functions without a user pointer; this is how they find the
 // one window. Set once, before the event loop starts, and never changed.
 GameWindow* theWindow = nullptr;
 
-void GameWindow::timerThunk(int) {
-    theWindow->onTimer();
+// Xlib's own handler prints the error and calls exit(). An error about the game's window means
+// another program has destroyed it, which ends the game as closing does; any other error is a
+// fault of the program, reported before it fails.
+int onXError(Display* display, XErrorEvent* error) {
+    const bool aboutWindow = theWindow != nullptr && error->resourceid == theWindow->xWindow();
+    if (aboutWindow && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        endProgram();
+    }
+    std::array<char, 160> text{};
+    XGetErrorText(display, error->error_code, text.data(), static_cast<int>(text.size()));
+    std::fprintf(stderr, "X error: %s (request %d.%d, resource 0x%lx)\n", text.data(),
+                 error->request_code, error->minor_code, error->resourceid);
+    std::_Exit(1);
 }
 
 }  // namespace
 
 void initWindowSystem(int& argc, char** argv) {
+    // Process-wide: they cover the toolkit's connection and the key watch's alike.
+    XSetIOErrorHandler(onDisplayLost);
+    XSetErrorHandler(onXError);
     glutInit(&argc, argv);
 }
 
 void runWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgba,
                WindowHooks hooks) {
+    if (hooks.beforeOpen) {
+        hooks.beforeOpen();
+    }
     // Never destroyed: this function does not return, the process ends inside it.
     const auto window = std::make_unique<GameWindow>(link, paletteRgba, std::move(hooks));
     theWindow = window.get();
@@ -282,9 +451,7 @@ void runWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgb
     // The window manager's close button, and Alt+F4 where a window manager turns it into a
     // close request.
     glutCloseFunc([] { endProgram(); });
-    theWindow->scheduleTick();
-    glutMainLoop();
-    endProgram();
+    window->run();
 }
 
 }  // namespace racer

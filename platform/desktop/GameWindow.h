@@ -8,10 +8,19 @@ namespace racer {
 
 struct WindowLink;
 
-// Optional observers of the window, for measuring it; the game itself sets none.
+// Optional observers of the window, for measuring it; the game itself sets none. All are
+// called on the window thread.
 struct WindowHooks {
-    // Called on the window thread right after each frame is presented.
+    // Once the toolkit has connected to the display, before the clock is aligned.
+    std::function<void()> afterConnect;
+    // Once the clock is aligned, before the window opens.
+    std::function<void()> beforeOpen;
+    // Right after a key has been queued for the game.
+    std::function<void()> afterKey;
+    // Right after each presentation.
     std::function<void()> afterPresent;
+    // Right after the first presentation of a frame from the game.
+    std::function<void()> afterFirstPicture;
 };
 
 // Hands the program's arguments to the window toolkit, which acts on its own standard options
@@ -20,12 +29,16 @@ struct WindowHooks {
 void initWindowSystem(int& argc, char** argv);
 
 // Opens the 640x400 window "Untitled" at the top-left corner and runs the event loop on the
-// calling thread, which must be the one that called initWindowSystem. About 60 times a second it
-// carries out the game's full-screen request, watches for Pause and Ctrl+Break and presents a
-// snapshot of the frame. Key presses go into the platform's key queue through translateKey.
-// Alt+Enter cycles the display modes. Pause holds the game until the next key press, which is
-// not queued. Closing the window, Alt+F4 and Ctrl+Break end the process at once with exit
-// code 0, whatever the game thread is doing. Never returns.
+// calling thread, which must be the one that called initWindowSystem. The thread sleeps until
+// something happens: it presents a frame as soon as the game publishes it, but never more than
+// 60 times a second, and draws nothing while nothing changes; it redraws at once when the
+// window is exposed or resized or the display mode changes. It carries out the game's
+// full-screen request and watches for Pause and Ctrl+Break. Key presses go into the platform's
+// key queue through translateKey. Alt+Enter cycles the display modes. Pause holds the game
+// until the next key of the game, which is not queued. Closing the window, Alt+F4, Ctrl+Break
+// and the window's destruction by another program end the process at once with exit code 0,
+// whatever the game thread is doing; losing the display ends it with one line on standard
+// error and exit code 1. Never returns.
 [[noreturn]] void runWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgba,
                             WindowHooks hooks = {});
 

@@ -28,11 +28,19 @@ bool reachesToolkit(KeySym sym, int length) {
                              kToolkitSpecials.end();
 }
 
+// As the toolkit reports them: Alt is Mod1, Enter is the character 13 whichever key gave it.
+bool isProgramKey(KeySym sym, unsigned int state, int length, char first) {
+    const bool alt = (state & Mod1Mask) != 0;
+    return alt && (sym == XK_F4 || (length > 0 && first == '\r'));
+}
+
 }  // namespace
 
 struct KeyWatch::Impl {
     Display* display = nullptr;
+    Window window = 0;
     KeyCode pauseKeycode = 0;
+    bool gone = false;
     std::vector<Press> presses;
 };
 
@@ -48,7 +56,8 @@ KeyWatch::KeyWatch() : impl_(std::make_unique<Impl>()) {
     if (impl_->display == nullptr) {
         return;
     }
-    XSelectInput(impl_->display, window, KeyPressMask);
+    impl_->window = window;
+    XSelectInput(impl_->display, window, KeyPressMask | StructureNotifyMask);
     impl_->pauseKeycode = XKeysymToKeycode(impl_->display, XK_Pause);
     XFlush(impl_->display);
 }
@@ -59,8 +68,16 @@ KeyWatch::~KeyWatch() {
     }
 }
 
-bool KeyWatch::active() const {
-    return impl_->display != nullptr;
+bool KeyWatch::windowGone() const {
+    return impl_->gone;
+}
+
+int KeyWatch::descriptor() const {
+    return impl_->display != nullptr ? ConnectionNumber(impl_->display) : -1;
+}
+
+bool KeyWatch::hasQueued() const {
+    return impl_->display != nullptr && XEventsQueued(impl_->display, QueuedAlready) > 0;
 }
 
 const std::vector<KeyWatch::Press>& KeyWatch::drain() {
@@ -72,6 +89,10 @@ const std::vector<KeyWatch::Press>& KeyWatch::drain() {
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
+        if (event.type == DestroyNotify && event.xdestroywindow.window == impl_->window) {
+            impl_->gone = true;
+            continue;
+        }
         // Only presses: some senders of synthetic keys add a release before each press.
         if (event.type != KeyPress) {
             continue;
@@ -90,7 +111,11 @@ const std::vector<KeyWatch::Press>& KeyWatch::drain() {
         } else if (sym == XK_Pause) {
             press.kind = Press::Kind::Pause;
         } else {
-            press.isModifier = IsModifierKey(sym);
+            if (IsModifierKey(sym)) {
+                press.key = PauseGate::Key::Modifier;
+            } else if (isProgramKey(sym, event.xkey.state, length, text[0])) {
+                press.key = PauseGate::Key::Program;
+            }
             press.reachesWindow = reachesToolkit(sym, length);
         }
         impl_->presses.push_back(press);

@@ -4,22 +4,26 @@
 #include <memory>
 #include <vector>
 
+#include "platform/shared/PauseGate.h"
+
 namespace racer {
 
-// A second connection to the X server that watches key presses on the game's window. The window
-// toolkit never reports Pause or Break; this connection sees every press, those included. It is
-// opened and read on the toolkit's thread only, so no Xlib call crosses threads.
+// A second connection to the X server that watches the game's window. The window toolkit never
+// reports Pause, Break, the lock keys or Menu, and it ignores its window being destroyed by
+// another program; this connection sees every key press and the destruction. It is opened and
+// read on the toolkit's thread only, so no Xlib call crosses threads.
 class KeyWatch {
   public:
     struct Press {
         enum class Kind : std::uint8_t { Pause, CtrlBreak, Other };
         Kind kind = Kind::Other;
-        bool isModifier = false;     // Shift, Ctrl, Alt, Super or a lock key alone
+        PauseGate::Key key = PauseGate::Key::Game;
         bool reachesWindow = false;  // the toolkit also reports it to a key callback
     };
 
     // Opens the connection to the display of the calling thread's current GLX context and
-    // selects key presses on its drawable. If either is missing, the watch sees nothing.
+    // selects key presses and structure changes on its drawable. If either is missing, the
+    // watch sees nothing.
     KeyWatch();
     ~KeyWatch();
     KeyWatch(const KeyWatch&) = delete;
@@ -28,8 +32,13 @@ class KeyWatch {
     // The presses that arrived since the last call, oldest first; empty when none did. Never
     // blocks. The result stays valid until the next call.
     const std::vector<Press>& drain();
-
-    [[nodiscard]] bool active() const;
+    // The window has been destroyed (seen by a drain).
+    [[nodiscard]] bool windowGone() const;
+    // The connection's descriptor, to wait on; -1 without a connection.
+    [[nodiscard]] int descriptor() const;
+    // Events already read from the connection but not drained yet, which waiting on the
+    // descriptor would not notice.
+    [[nodiscard]] bool hasQueued() const;
 
   private:
     struct Impl;

@@ -4,8 +4,10 @@ namespace racer {
 
 void FrameExchange::publish(const FramePixels& pixels) {
     buffers_[back_] = pixels;
-    // Release: the copy above is complete before the reader can swap this buffer in.
-    back_ = middle_.exchange(back_ | kFresh, std::memory_order_acq_rel) & kIndex;
+    // At least release: the copy above is complete before the reader can swap this buffer in.
+    // Sequentially consistent so that a reader that announces its sleep and then finds nothing
+    // fresh is sure to be woken after this (the same instruction on x86).
+    back_ = middle_.exchange(back_ | kFresh) & kIndex;
 }
 
 const FramePixels& FrameExchange::latest() {

@@ -85,6 +85,8 @@ class FrameExchange {
     // Reading thread: the newest frame published, or a black frame before the first. The
     // reference stays valid and unchanged until this thread calls latest() again.
     const FramePixels& latest();
+    // Reading thread: a frame has been published that latest() has not returned yet.
+    [[nodiscard]] bool fresh() const { return (middle_.load() & kFresh) != 0; }
 
   private:
     static constexpr unsigned kFresh =

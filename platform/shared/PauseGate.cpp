@@ -10,24 +10,24 @@ PauseGate::Effect PauseGate::watchedPause() {
     return Effect::Pause;
 }
 
-PauseGate::Effect PauseGate::watchedKey(bool isModifier, bool reachesWindow) {
+PauseGate::Effect PauseGate::watchedKey(Key key, bool reachesWindow) {
     if (reachesWindow && !windowOnly_.empty()) {
         // The window has already handled this press.
         windowOnly_.pop_front();
         return Effect::None;
     }
-    const bool endsPause = paused_ && !isModifier;
+    const bool ends = endsPause(key);
     if (reachesWindow) {
-        watchedOnly_.push_back({endsPause, 0});
+        watchedOnly_.push_back({ends, 0});
     }
-    if (!endsPause) {
+    if (!ends) {
         return Effect::None;
     }
     paused_ = false;
     return Effect::Resume;
 }
 
-PauseGate::Verdict PauseGate::windowKey(bool isModifier) {
+PauseGate::Verdict PauseGate::windowKey(Key key) {
     Verdict verdict;
     bool endedPause = false;
     if (!watchedOnly_.empty()) {
@@ -35,7 +35,7 @@ PauseGate::Verdict PauseGate::windowKey(bool isModifier) {
         endedPause = watchedOnly_.front().endedPause;
         watchedOnly_.pop_front();
     } else {
-        endedPause = paused_ && !isModifier;
+        endedPause = endsPause(key);
         windowOnly_.push_back({endedPause, 0});
         if (endedPause) {
             paused_ = false;
@@ -43,7 +43,7 @@ PauseGate::Verdict PauseGate::windowKey(bool isModifier) {
         }
     }
     // A key typed before Pause but reported after it still goes on to the game.
-    verdict.handOn = !endedPause && !(paused_ && isModifier);
+    verdict.handOn = key == Key::Program || (!endedPause && !(paused_ && key == Key::Modifier));
     return verdict;
 }
 

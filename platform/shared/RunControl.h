@@ -6,6 +6,19 @@
 
 namespace racer {
 
+// How the game thread wakes a window thread that sleeps until it has something to do. Called
+// after every published frame, so it must be cheap when the window is not asleep.
+class WindowWaker {
+  public:
+    virtual void wake() = 0;
+
+  protected:
+    WindowWaker() = default;
+    ~WindowWaker() = default;
+    WindowWaker(const WindowWaker&) = default;
+    WindowWaker& operator=(const WindowWaker&) = default;
+};
+
 // Requests that the window thread raises and the game thread honours between its steps:
 // holding the game for Pause, a pending stop, and the game's wish for full screen, which only
 // the window thread may carry out.
@@ -15,11 +28,24 @@ class RunControl {
     void pause();
     void resume();
     void requestStop();
-    // Game thread: the window thread picks the request up on its next tick.
-    void requestFullScreen() { fullScreenRequested_.store(true, std::memory_order_release); }
+    // Game thread: the window thread is woken to carry the request out.
+    void requestFullScreen() {
+        fullScreenRequested_.store(true);
+        wakeWindow();
+    }
     // Window thread: true once per request.
-    bool takeFullScreenRequest() {
-        return fullScreenRequested_.exchange(false, std::memory_order_acq_rel);
+    bool takeFullScreenRequest() { return fullScreenRequested_.exchange(false); }
+    // Window thread: a request waits (without taking it).
+    [[nodiscard]] bool fullScreenRequested() const { return fullScreenRequested_.load(); }
+
+    // Window thread, once before it first sleeps: whom wakeWindow wakes. The waker must live
+    // as long as the game thread.
+    void setWindowWaker(WindowWaker& waker) { waker_.store(&waker, std::memory_order_release); }
+    // Game thread: there is news for the window (a frame, a request).
+    void wakeWindow() {
+        if (WindowWaker* waker = waker_.load(std::memory_order_acquire)) {
+            waker->wake();
+        }
     }
 
     [[nodiscard]] bool paused() const { return paused_.load(std::memory_order_acquire); }
@@ -31,7 +57,10 @@ class RunControl {
   private:
     std::atomic<bool> paused_{false};
     std::atomic<bool> stop_{false};
+    // Sequentially consistent, like the frame exchange's hand-over: a window thread that
+    // announces its sleep and then finds no request is sure to be woken by the next one.
     std::atomic<bool> fullScreenRequested_{false};
+    std::atomic<WindowWaker*> waker_{nullptr};
     std::mutex mutex_;
     std::condition_variable resumed_;
 };

@@ -21,6 +21,7 @@ void ThreadedPlatform::enterFullScreen() {
 void ThreadedPlatform::publishFrame() {
     if (screen().takeChanges()) {
         shown_.publish(frame().pixels());
+        control().wakeWindow();
     }
 }
 

@@ -160,15 +160,15 @@ bool PageWindow::onKeyDown(const EmscriptenKeyboardEvent& event) {
     // The program's own keys act at once, paused or not, and leave a pause as it is.
     const bool programKey =
         translated.action == KeyAction::CycleDisplayMode || translated.action == KeyAction::Quit;
-    if (!programKey) {
-        // The page sees each press once, so it is the gate's window side alone.
-        const PageKey::Kind kind = key.kind;
-        const PauseGate::Verdict verdict = gate_.windowKey(kind == PageKey::Kind::Modifier);
-        apply(verdict.effect);
-        if (!verdict.handOn) {
-            // The key that ends a pause is the game's, and goes no further.
-            return kind != PageKey::Kind::Modifier && !key.browsersOwn;
-        }
+    const PauseGate::Key gateKey = programKey                            ? PauseGate::Key::Program
+                                   : key.kind == PageKey::Kind::Modifier ? PauseGate::Key::Modifier
+                                                                         : PauseGate::Key::Game;
+    // The page sees each press once, so it is the gate's window side alone.
+    const PauseGate::Verdict verdict = gate_.windowKey(gateKey);
+    apply(verdict.effect);
+    if (!verdict.handOn) {
+        // The key that ends a pause is the game's, and goes no further.
+        return key.kind != PageKey::Kind::Modifier && !key.browsersOwn;
     }
     switch (translated.action) {
         case KeyAction::Queue:

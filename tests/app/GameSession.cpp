@@ -135,6 +135,11 @@ std::string GameSession::startRace(const Rect& viewport) {
     return wrong.empty() ? "" : "the race did not start: " + wrong;
 }
 
+void GameSession::loseDisplay() {
+    x_->abandon();
+    screen_->kill();
+}
+
 std::optional<long> GameSession::residentKib() {
     std::ifstream status("/proc/" + std::to_string(game_->pid()) + "/status");
     std::string line;

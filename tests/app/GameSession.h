@@ -65,6 +65,10 @@ class GameSession {
     // went wrong.
     std::string startRace(const Rect& viewport = kStretchedPicture);
 
+    // Kills the virtual X server under the game; the session's own connection is dropped
+    // first, so only the game sees the loss.
+    void loseDisplay();
+
     // Resident memory of the game in KiB (VmRSS), or nothing once it has ended.
     std::optional<long> residentKib();
 

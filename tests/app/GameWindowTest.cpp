@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -64,6 +67,57 @@ std::string expectDrawing(GameSession& session) {
     }
     return session.waitForImage(
         [&](const Image& now) { return now == *before ? "the picture stands still" : ""; });
+}
+
+// What the game is doing when something happens to it.
+enum class Stage { Selection, Countdown, Race, Paused };
+
+const char* describe(Stage stage) {
+    switch (stage) {
+        case Stage::Selection:
+            return "on the selection page";
+        case Stage::Countdown:
+            return "during the countdown";
+        case Stage::Race:
+            return "during the race";
+        case Stage::Paused:
+            return "while paused in the race";
+    }
+    return "";
+}
+
+// Brings a fresh session to `stage`; "" or what went wrong.
+std::string reach(GameSession& session, Stage stage) {
+    if (std::string wrong = session.waitForGeometry(kFullScreen); !wrong.empty()) {
+        return "not full screen: " + wrong;
+    }
+    const FramePixels model1 = scriptedScreen({}).frame;
+    if (std::string wrong = session.waitForFrame(
+            kStretchedPicture,
+            [&](const FrameRgb& f) { return compareRegion(f, model1, kWholeFrame); });
+        !wrong.empty()) {
+        return "no model 1: " + wrong;
+    }
+    if (stage == Stage::Countdown) {
+        session.x().type(" ");
+        const FramePixels three = countdownDigit('3');
+        if (std::string wrong = session.waitForFrame(
+                kStretchedPicture,
+                [&](const FrameRgb& f) { return compareRegion(f, three, kDigitCell); });
+            !wrong.empty()) {
+            return "no countdown: " + wrong;
+        }
+    } else if (stage == Stage::Race || stage == Stage::Paused) {
+        if (std::string wrong = session.startRace(); !wrong.empty()) {
+            return wrong;
+        }
+    }
+    if (stage == Stage::Paused) {
+        session.x().tap(XK_Pause);
+        // Long enough for the window to see it; the tests that need the hold check it.
+        std::this_thread::sleep_for(300ms);
+    }
+    return "";
 }
 
 TEST(GameWindow, ShowsTheSelectionPagesPixelExactAndStartsTheRaceWithTheModelTaken) {
@@ -233,7 +287,6 @@ TEST(GameWindow, PauseHoldsTheGameUntilTheNextKeyWhichIsNotQueued) {
 }
 
 // How the player ends the game, and what the game is doing meanwhile.
-enum class Stage { Selection, Countdown, Race };
 enum class Ending { CloseRequest, AltF4, CtrlBreak };
 struct ExitCase {
     const char* name;
@@ -257,18 +310,7 @@ TEST_P(GameExit, EndsAtOnceWithExitCodeZeroAndNoMessage) {
     const ExitCase& c = GetParam();
     GameSession session(
         GameSession::Options{.windowManager = c.windowManager, .displayOption = c.displayOption});
-    ASSERT_EQ(session.waitForGeometry(kFullScreen), "") << "not full screen";
-    expectPage(session, {}, kStretchedPicture, "model 1");
-    if (c.stage == Stage::Countdown) {
-        session.x().type(" ");
-        const FramePixels three = countdownDigit('3');
-        ASSERT_EQ(session.waitForFrame(
-                      kStretchedPicture,
-                      [&](const FrameRgb& f) { return compareRegion(f, three, kDigitCell); }),
-                  "");
-    } else if (c.stage == Stage::Race) {
-        ASSERT_EQ(session.startRace(), "");
-    }
+    ASSERT_EQ(reach(session, c.stage), "");
     switch (c.ending) {
         case Ending::CloseRequest:
             session.x().sendDeleteWindow(session.window());
@@ -294,6 +336,155 @@ INSTANTIATE_TEST_SUITE_P(Endings, GameExit,
                                            ExitCase{"CtrlBreakDuringTheRaceOnADisplayNamedByOption",
                                                     false, true, Stage::Race, Ending::CtrlBreak}),
                          exitCaseName);
+
+// Faults from outside: the game must end within a second, whatever it is doing.
+constexpr Milliseconds kFaultExitBound = 2s;
+
+struct Ended {
+    std::optional<int> status;
+    Milliseconds after{};
+};
+
+Ended waitForEnd(GameSession& session, Clock::time_point since) {
+    const auto status = session.game().waitExit(kExitTimeout);
+    return {status, std::chrono::duration_cast<Milliseconds>(Clock::now() - since)};
+}
+
+class DisplayLoss : public ::testing::TestWithParam<Stage> {};
+
+TEST_P(DisplayLoss, FailsWithOneLineAndExitCodeOne) {
+    GameSession session;
+    ASSERT_EQ(reach(session, GetParam()), "");
+    const auto lost = Clock::now();
+    session.loseDisplay();
+    const Ended ended = waitForEnd(session, lost);
+    ASSERT_TRUE(ended.status) << "the game still runs without its display";
+    EXPECT_EQ(describeStatus(*ended.status), "exit code 1");
+    EXPECT_LE(ended.after, kFaultExitBound) << "ended " << ended.after.count() << " ms late";
+    const std::string said = session.game().standardError();
+    EXPECT_NE(said.find("display was lost"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(session.game().standardOutput(), "");
+    RecordProperty("msToExit", static_cast<int>(ended.after.count()));
+}
+
+std::string stageName(const ::testing::TestParamInfo<Stage>& param) {
+    constexpr std::array kNames = {"Selection", "Countdown", "Race", "Paused"};
+    return kNames[static_cast<std::size_t>(param.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(States, DisplayLoss,
+                         ::testing::Values(Stage::Selection, Stage::Countdown, Stage::Race,
+                                           Stage::Paused),
+                         stageName);
+
+// Another program destroys the game's window: it ends as if closed, every time.
+class WindowDestroyed : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WindowDestroyed, EndsTheGameWithExitCodeZeroEveryTime) {
+    constexpr int kRuns = 10;
+    constexpr std::array kStages = {Stage::Race, Stage::Paused, Stage::Selection, Stage::Countdown};
+    for (int run = 0; run < kRuns; ++run) {
+        const Stage stage = kStages[static_cast<std::size_t>(run) % kStages.size()];
+        SCOPED_TRACE("run " + std::to_string(run + 1) + ", " + describe(stage));
+        GameSession session(GameSession::Options{.windowManager = GetParam()});
+        ASSERT_EQ(reach(session, stage), "");
+        const auto destroyed = Clock::now();
+        session.x().destroyWindow(session.window());
+        const Ended ended = waitForEnd(session, destroyed);
+        ASSERT_TRUE(ended.status) << "the game still runs without its window";
+        EXPECT_EQ(describeStatus(*ended.status), "exit code 0");
+        EXPECT_LE(ended.after, kFaultExitBound) << "ended " << ended.after.count() << " ms late";
+        EXPECT_EQ(session.game().standardOutput() + session.game().standardError(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, WindowDestroyed, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "UnderAWindowManager"
+                                                            : "WithoutWindowManager");
+                         });
+
+TEST(GameWindow, ProgramKeysActAtTheFirstPressWhilePausedAndLeaveTheGameHeld) {
+    GameSession session;
+    ASSERT_EQ(reach(session, Stage::Paused), "");
+    const auto held = session.x().capture(session.window());
+    ASSERT_TRUE(held);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(session.x().capture(session.window()), held) << "Pause did not hold the game";
+
+    // Alt+Enter: the smoothed picture at once, of the same frame.
+    session.x().tap(XK_Return, {XK_Alt_L});
+    EXPECT_EQ(session.waitForImage([](const Image& image) {
+        return countBlends(image, kStretchedPicture) > 100 ? std::string()
+                                                           : std::string("no smoothing seen");
+    }),
+              "")
+        << "Alt+Enter did not change the display while paused";
+    // The display key did not end the pause: two captures apart show the same picture.
+    std::this_thread::sleep_for(300ms);
+    const auto stillHeld = session.x().capture(session.window());
+    ASSERT_TRUE(stillHeld);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(session.x().capture(session.window()), stillHeld) << "Alt+Enter ended the pause";
+
+    // Alt+F4 ends the program at the first press.
+    session.x().tap(XK_F4, {XK_Alt_L});
+    EXPECT_EQ(expectExit(session), "");
+}
+
+// Nothing new comes from the paused game, so only the window's own redraw can restore what a
+// covering window hid, or fill the window at its new size.
+TEST(GameWindow, RedrawsAnExposedOrResizedWindowAtOnceUnderAWindowManager) {
+    GameSession session(GameSession::Options{.windowManager = true});
+    ASSERT_EQ(reach(session, Stage::Paused), "");
+    FrameRgb held;
+    ASSERT_EQ(session.waitForImage(
+                  [&](const Image& image) { return unscale(image, kStretchedPicture, held); }),
+              "");
+
+    const WindowId cover = session.x().cover(Rect{100, 100, 400, 300});
+    std::this_thread::sleep_for(200ms);
+    session.x().destroyWindow(cover);
+    const auto sameFrame = [&](const Rect& picture) {
+        return [&held, picture](const Image& image) {
+            FrameRgb now;
+            if (std::string wrong = unscale(image, picture, now); !wrong.empty()) {
+                return wrong;
+            }
+            return now == held ? std::string() : std::string("not the held frame");
+        };
+    };
+    EXPECT_EQ(session.waitForImage(sameFrame(kStretchedPicture), 2s), "")
+        << "the uncovered part was not redrawn";
+
+    // Four Alt+Enter make the window 640x400.
+    for (int i = 0; i < 4; ++i) {
+        session.x().tap(XK_Return, {XK_Alt_L});
+    }
+    const auto g = [&] { return session.x().geometry(session.window()); };
+    ASSERT_TRUE(waitFor([&] { return g() && g()->width == 640 && g()->height == 400; }, 5s));
+    EXPECT_EQ(session.waitForImage(sameFrame(kWindowedPicture), 2s), "")
+        << "the resized window does not show the held frame";
+}
+
+TEST(GameWindow, KeysTheToolkitNeverReportsEndTheCountdownWaits) {
+    GameSession session;
+    ASSERT_EQ(reach(session, Stage::Countdown), "");
+    // Each digit waits a second unless a key goes down: two such keys bring "1" at once,
+    // where the countdown alone would take two seconds.
+    const auto first = Clock::now();
+    session.x().tap(XK_Scroll_Lock);
+    std::this_thread::sleep_for(150ms);
+    session.x().tap(XK_Menu);
+    const FramePixels one = countdownDigit('1');
+    ASSERT_EQ(
+        session.waitForFrame(kStretchedPicture,
+                             [&](const FrameRgb& f) { return compareRegion(f, one, kDigitCell); }),
+        "");
+    const auto after = std::chrono::duration_cast<Milliseconds>(Clock::now() - first);
+    EXPECT_LT(after, 1200ms) << "\"1\" came " << after.count() << " ms after the first key";
+}
 
 TEST(GameWindow, WithoutADisplayFailsWithTheToolkitsMessage) {
     Process game(

@@ -1,5 +1,7 @@
-// The game with a presentation hook, for tools that measure the window: after every frame it
-// presents, it writes "presented <monotonic nanoseconds>" to standard error. Not installed.
+// The game with window hooks, for tools that measure the window: it writes "<step> <monotonic
+// nanoseconds>" lines to standard error: "started" on entering main, "connected", "opening",
+// "queued" after every key queued for the game, "presented" after every presentation and
+// "first-picture" after the first frame of the game was presented. Not installed.
 
 #include <time.h>
 
@@ -7,13 +9,24 @@
 
 #include "app/DesktopProgram.h"
 
+namespace {
+
+void stamp(const char* step) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "%s %lld\n", step,
+                 static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    stamp("started");
     racer::WindowHooks hooks;
-    hooks.afterPresent = [] {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::fprintf(stderr, "presented %lld\n",
-                     static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
-    };
+    hooks.afterConnect = [] { stamp("connected"); };
+    hooks.beforeOpen = [] { stamp("opening"); };
+    hooks.afterKey = [] { stamp("queued"); };
+    hooks.afterPresent = [] { stamp("presented"); };
+    hooks.afterFirstPicture = [] { stamp("first-picture"); };
     racer::runDesktopProgram(argc, argv, std::move(hooks));
 }

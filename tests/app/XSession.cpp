@@ -103,6 +103,7 @@ Process::Process(const Options& options) : directory_(makeTempDirectory()) {
     const std::string err = (directory_ / "stderr").string();
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    startedAt_ = Clock::now();
     const int result = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
@@ -196,7 +197,13 @@ XClient::XClient(const std::string& displayName) {
 }
 
 XClient::~XClient() {
-    XCloseDisplay(display_);
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+    }
+}
+
+void XClient::abandon() {
+    display_ = nullptr;
 }
 
 int XClient::errors() const {
@@ -355,6 +362,24 @@ void XClient::sendDeleteWindow(WindowId window) {
     XSync(display_, False);
 }
 
+void XClient::destroyWindow(WindowId window) {
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+}
+
+WindowId XClient::cover(const Rect& area) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+    const Window window = XCreateWindow(
+        display_, DefaultRootWindow(display_), area.x, area.y, static_cast<unsigned>(area.width),
+        static_cast<unsigned>(area.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+        CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    return window;
+}
+
 bool XClient::windowManagerRunning() {
     const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
     Atom type = 0;
@@ -465,6 +490,10 @@ VirtualScreen::VirtualScreen(int width, int height) : width_(width), height_(hei
         throw std::runtime_error("the virtual X server did not start: " + server_->standardError());
     }
     name_ = ':' + number.substr(0, number.find('\n'));
+}
+
+void VirtualScreen::kill() {
+    server_->kill();
 }
 
 }  // namespace racer::e2e

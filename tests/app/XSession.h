@@ -43,6 +43,8 @@ class Process {
     Process& operator=(const Process&) = delete;
 
     [[nodiscard]] pid_t pid() const { return pid_; }
+    // When it was started, on the monotonic clock.
+    [[nodiscard]] Clock::time_point startedAt() const { return startedAt_; }
     // False once the child has ended (it is then reaped).
     bool running();
     // The wait status once the child has ended within `timeout`.
@@ -55,6 +57,7 @@ class Process {
   private:
     std::filesystem::path directory_;
     pid_t pid_ = -1;
+    Clock::time_point startedAt_;
     std::optional<int> status_;
 };
 
@@ -115,6 +118,11 @@ class XClient {
 
     // What a window manager's close button sends.
     void sendDeleteWindow(WindowId window);
+    // Destroys a window of another client, as a tool that kills windows does.
+    void destroyWindow(WindowId window);
+    // Shows a white window of this client over `area` that no window manager moves; destroy it
+    // with destroyWindow.
+    WindowId cover(const Rect& area);
     // A manager has announced itself on the root window (_NET_SUPPORTING_WM_CHECK).
     bool windowManagerRunning();
     // A window manager has taken `window` in: put it into a frame (or given it frame extents)
@@ -129,6 +137,9 @@ class XClient {
     void sync();
 
     [[nodiscard]] int errors() const;
+    // The server is going away: the connection is left alone from now on, never used nor
+    // closed, since Xlib ends the process on a broken connection.
+    void abandon();
 
   private:
     void fakeKey(KeySymbol key, bool down);
@@ -142,6 +153,8 @@ class VirtualScreen {
     [[nodiscard]] const std::string& displayName() const { return name_; }
     [[nodiscard]] int width() const { return width_; }
     [[nodiscard]] int height() const { return height_; }
+    // Kills the server at once, as when a display goes away under its clients.
+    void kill();
 
   private:
     std::optional<Process> server_;

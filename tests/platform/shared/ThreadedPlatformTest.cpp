@@ -61,6 +61,42 @@ TEST_F(ThreadedPlatformTest, EnterFullScreenAsksTheWindowOnce) {
     EXPECT_FALSE(control.takeFullScreenRequest());
 }
 
+// Counts wake-ups, standing in for a window thread asleep until there is news.
+class CountingWaker final : public WindowWaker {
+  public:
+    int wakes = 0;
+    void wake() override { ++wakes; }
+};
+
+// A window that sleeps until it is woken must be woken by every new frame and request, and
+// only by news: a poll with nothing newly drawn leaves it asleep.
+TEST_F(ThreadedPlatformTest, WakesTheWindowForEveryNewFrameAndRequestOnly) {
+    CountingWaker waker;
+    control.setWindowWaker(waker);
+    platform.setScreenMode();
+    EXPECT_EQ(platform.pollKey(), "");
+    const int afterFirstFrame = waker.wakes;
+    EXPECT_EQ(afterFirstFrame, 1) << "the first frame";
+    platform.pollKey();
+    platform.waitSeconds(0);
+    EXPECT_EQ(waker.wakes, afterFirstFrame) << "nothing new was drawn";
+
+    platform.drawLine(0, 5, 319, 5, 9);
+    platform.pollKey();
+    EXPECT_EQ(waker.wakes, afterFirstFrame + 1) << "a line drawn, then a poll";
+    EXPECT_TRUE(platform.windowLink().frames.fresh());
+    platform.windowLink().frames.latest();
+    EXPECT_FALSE(platform.windowLink().frames.fresh()) << "taken by the window";
+
+    platform.printText("3");
+    platform.waitSeconds(0);
+    EXPECT_EQ(waker.wakes, afterFirstFrame + 2) << "text drawn, then a wait";
+
+    platform.enterFullScreen();
+    EXPECT_EQ(waker.wakes, afterFirstFrame + 3) << "the full-screen request";
+    EXPECT_TRUE(control.fullScreenRequested());
+}
+
 // The window sees what the game drew once the game polls or waits, never a pass in progress.
 TEST_F(ThreadedPlatformTest, DrawingReachesTheWindowAtTheNextPollOrWait) {
     platform.setScreenMode();

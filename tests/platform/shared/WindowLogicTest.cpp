@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <vector>
 
@@ -85,90 +86,178 @@ INSTANTIATE_TEST_SUITE_P(
             "a negative size is taken as empty", DisplayMode::Stretched, -5, 10, {0, 0, 0, 10}}));
 
 using Effect = PauseGate::Effect;
+using Key = PauseGate::Key;
 
-TEST(PauseGate, TheKeyAfterPauseResumesOnceAndIsNotHandedOnWhicheverSideSeesItFirst) {
-    // The second connection sees the key first: the window's delivery of it is held back.
-    PauseGate watchFirst;
-    EXPECT_EQ(watchFirst.watchedPause(), Effect::Pause);
-    EXPECT_EQ(watchFirst.watchedKey(false, true), Effect::Resume);
-    EXPECT_FALSE(watchFirst.paused());
-    EXPECT_FALSE(watchFirst.windowKey(false).handOn);
-    // The key after it goes on as usual.
-    EXPECT_TRUE(watchFirst.windowKey(false).handOn);
-    EXPECT_EQ(watchFirst.watchedKey(false, true), Effect::None);
+// One thing the gate is told, and what it must answer.
+struct GateStep {
+    enum class Event : std::uint8_t {
+        WatchedPause,  // the second connection sees Pause
+        Watched,       // ... sees another key
+        WatchedOnly,   // ... sees a key the toolkit never reports (Caps Lock, Scroll Lock, Menu)
+        Window,        // a key callback of the toolkit
+        Tick,
+    };
+    Event event;
+    Key key = Key::Game;
+    Effect effect = Effect::None;
+    bool handOn = true;  // checked for Window only
+    bool pausedAfter = false;
+};
 
-    // The window sees the key first: it resumes there, and its later sighting changes nothing.
-    PauseGate windowFirst;
-    EXPECT_EQ(windowFirst.watchedPause(), Effect::Pause);
-    const PauseGate::Verdict v = windowFirst.windowKey(false);
-    EXPECT_EQ(v.effect, Effect::Resume);
-    EXPECT_FALSE(v.handOn);
-    EXPECT_EQ(windowFirst.watchedKey(false, true), Effect::None);
-    EXPECT_FALSE(windowFirst.paused());
-    EXPECT_TRUE(windowFirst.windowKey(false).handOn);
+struct GateCase {
+    const char* what;
+    std::vector<GateStep> steps;
+};
+
+std::ostream& operator<<(std::ostream& out, const GateCase& c) {
+    return out << c.what;
 }
 
-TEST(PauseGate, KeysTypedJustBeforeAndAfterPauseKeepTheirOrder) {
-    // K1, Pause, K2, K3 all seen by the second connection before the window reports K1.
-    PauseGate watchFirst;
-    EXPECT_EQ(watchFirst.watchedKey(false, true), Effect::None);  // K1: not paused yet
-    EXPECT_EQ(watchFirst.watchedPause(), Effect::Pause);
-    EXPECT_EQ(watchFirst.watchedKey(false, true), Effect::Resume);  // K2 ends the pause
-    EXPECT_EQ(watchFirst.watchedKey(false, true), Effect::None);    // K3
-    EXPECT_TRUE(watchFirst.windowKey(false).handOn) << "K1 is queued";
-    EXPECT_FALSE(watchFirst.windowKey(false).handOn) << "K2 ended the pause";
-    EXPECT_TRUE(watchFirst.windowKey(false).handOn) << "K3 is queued";
+class PauseGateTable : public ::testing::TestWithParam<GateCase> {};
 
-    // The window reports K1 before the connection sees anything; then K1, Pause and K2 are
-    // seen, and the window reports K2.
-    PauseGate windowFirst;
-    EXPECT_TRUE(windowFirst.windowKey(false).handOn) << "K1 is queued";
-    EXPECT_EQ(windowFirst.watchedKey(false, true), Effect::None) << "K1 seen again";
-    EXPECT_EQ(windowFirst.watchedPause(), Effect::Pause);
-    EXPECT_EQ(windowFirst.watchedKey(false, true), Effect::Resume);
-    EXPECT_FALSE(windowFirst.windowKey(false).handOn) << "K2 ended the pause";
-}
-
-TEST(PauseGate, ModifiersAndASecondPauseDoNotEndThePause) {
+TEST_P(PauseGateTable, AnswersEveryStep) {
     PauseGate gate;
-    gate.watchedPause();
-    EXPECT_EQ(gate.watchedKey(true, true), Effect::None);
-    EXPECT_EQ(gate.windowKey(true).handOn, false) << "a modifier while paused does nothing";
-    EXPECT_EQ(gate.watchedPause(), Effect::None);
-    EXPECT_TRUE(gate.paused());
-    // Ctrl typed with the resuming key reaches the window before it and must not take its place.
-    EXPECT_EQ(gate.watchedKey(true, true), Effect::None);
-    EXPECT_EQ(gate.watchedKey(false, true), Effect::Resume);
-    EXPECT_TRUE(gate.windowKey(true).handOn);
-    EXPECT_FALSE(gate.windowKey(false).handOn);
+    int n = 0;
+    for (const GateStep& step : GetParam().steps) {
+        ++n;
+        switch (step.event) {
+            case GateStep::Event::WatchedPause:
+                EXPECT_EQ(gate.watchedPause(), step.effect) << "step " << n;
+                break;
+            case GateStep::Event::Watched:
+            case GateStep::Event::WatchedOnly:
+                EXPECT_EQ(gate.watchedKey(step.key, step.event == GateStep::Event::Watched),
+                          step.effect)
+                    << "step " << n;
+                break;
+            case GateStep::Event::Window: {
+                const PauseGate::Verdict v = gate.windowKey(step.key);
+                EXPECT_EQ(v.effect, step.effect) << "step " << n;
+                EXPECT_EQ(v.handOn, step.handOn) << "step " << n;
+                break;
+            }
+            case GateStep::Event::Tick:
+                gate.tick();
+                break;
+        }
+        EXPECT_EQ(gate.paused(), step.pausedAfter) << "step " << n;
+    }
 }
 
-TEST(PauseGate, AKeyTheWindowNeverReportsResumesWithoutSwallowingTheNextOne) {
+using E = GateStep::Event;
+constexpr GateStep kPause{E::WatchedPause, Key::Game, Effect::Pause, true, true};
+static_assert(PauseGate::kPairingTicks == 3, "the expiry cases below tick three times");
+constexpr GateStep kTick{E::Tick, Key::Game, Effect::None, true, false};
+constexpr GateStep kTickPaused{E::Tick, Key::Game, Effect::None, true, true};
+
+// Each case is a sequence of sightings: event | key | effect | handed on | paused afterwards.
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, PauseGateTable,
+    ::testing::Values(
+        GateCase{"the second connection sees the resuming key first: the window's report of it "
+                 "is held back, the next key goes on",
+                 {kPause,
+                  {E::Watched, Key::Game, Effect::Resume},
+                  {E::Window, Key::Game, Effect::None, false},
+                  {E::Window, Key::Game, Effect::None, true},
+                  {E::Watched, Key::Game, Effect::None}}},
+        GateCase{"the window sees the resuming key first: its later sighting changes nothing",
+                 {kPause,
+                  {E::Window, Key::Game, Effect::Resume, false},
+                  {E::Watched, Key::Game, Effect::None},
+                  {E::Window, Key::Game, Effect::None, true}}},
+        GateCase{"K1, Pause, K2, K3 all seen before the window reports K1: K1 and K3 go on, K2 "
+                 "ends the pause",
+                 {{E::Watched, Key::Game, Effect::None},
+                  kPause,
+                  {E::Watched, Key::Game, Effect::Resume},
+                  {E::Watched, Key::Game, Effect::None},
+                  {E::Window, Key::Game, Effect::None, true},
+                  {E::Window, Key::Game, Effect::None, false},
+                  {E::Window, Key::Game, Effect::None, true}}},
+        GateCase{"the window reports K1 before anything is seen; then K1, Pause and K2 are seen",
+                 {{E::Window, Key::Game, Effect::None, true},
+                  {E::Watched, Key::Game, Effect::None},
+                  kPause,
+                  {E::Watched, Key::Game, Effect::Resume},
+                  {E::Window, Key::Game, Effect::None, false}}},
+        GateCase{"modifiers and a second Pause leave the game held",
+                 {kPause,
+                  {E::Watched, Key::Modifier, Effect::None, true, true},
+                  {E::Window, Key::Modifier, Effect::None, false, true},
+                  {E::WatchedPause, Key::Game, Effect::None, true, true}}},
+        GateCase{"Ctrl typed with the resuming key reaches the window first and does not take "
+                 "its place",
+                 {kPause,
+                  {E::Watched, Key::Modifier, Effect::None, true, true},
+                  {E::Watched, Key::Game, Effect::Resume},
+                  {E::Window, Key::Modifier, Effect::None, true},
+                  {E::Window, Key::Game, Effect::None, false}}},
+        GateCase{"a key the window never reports resumes without swallowing the next one",
+                 {kPause,
+                  {E::WatchedOnly, Key::Game, Effect::Resume},
+                  {E::Window, Key::Game, Effect::None, true}}},
+        GateCase{"a lock key the window never reports leaves the game held",
+                 {kPause, {E::WatchedOnly, Key::Modifier, Effect::None, true, true}}},
+        GateCase{"Alt+F4 seen first while paused: the window acts on it at once, the game stays "
+                 "held",
+                 {kPause,
+                  {E::Watched, Key::Modifier, Effect::None, true, true},
+                  {E::Watched, Key::Program, Effect::None, true, true},
+                  {E::Window, Key::Modifier, Effect::None, false, true},
+                  {E::Window, Key::Program, Effect::None, true, true}}},
+        GateCase{"Alt+Enter reported first while paused: acted on, still held; the next key of "
+                 "the game resumes and goes no further",
+                 {kPause,
+                  {E::Window, Key::Program, Effect::None, true, true},
+                  {E::Watched, Key::Program, Effect::None, true, true},
+                  {E::Window, Key::Program, Effect::None, true, true},
+                  {E::Watched, Key::Program, Effect::None, true, true},
+                  {E::Watched, Key::Game, Effect::Resume},
+                  {E::Window, Key::Game, Effect::None, false},
+                  {E::Window, Key::Game, Effect::None, true}}},
+        GateCase{"program keys go on as usual when not paused",
+                 {{E::Window, Key::Program, Effect::None, true},
+                  {E::Watched, Key::Program, Effect::None},
+                  {E::Watched, Key::Program, Effect::None},
+                  {E::Window, Key::Program, Effect::None, true}}},
+        GateCase{"an unpaired sighting of the second connection expires",
+                 {kPause,
+                  {E::Watched, Key::Game, Effect::Resume},
+                  kTick,
+                  kTick,
+                  kTick,
+                  {E::Window, Key::Game, Effect::None, true}}},
+        GateCase{"an unpaired report of the window expires, so a late echo cannot eat a resume",
+                 {kPause,
+                  {E::Window, Key::Game, Effect::Resume, false},
+                  kTick,
+                  kTick,
+                  kTick,
+                  kPause,
+                  {E::Watched, Key::Game, Effect::Resume}}},
+        GateCase{"a sighting younger than the pairing time still pairs",
+                 {kPause,
+                  {E::Watched, Key::Game, Effect::Resume},
+                  kTick,
+                  kTick,
+                  {E::Window, Key::Game, Effect::None, false}}},
+        GateCase{"ticks alone change nothing while paused", {kPause, kTickPaused, kTickPaused}}));
+
+TEST(PauseGate, PairingIsPendingOnlyWhileASightingWaits) {
     PauseGate gate;
-    gate.watchedPause();
-    // Caps Lock and Scroll Lock reach only the second connection.
-    EXPECT_EQ(gate.watchedKey(false, false), Effect::Resume);
-    EXPECT_TRUE(gate.windowKey(false).handOn);
-}
-
-TEST(PauseGate, AnUnpairedSightingExpiresAfterAFewTicks) {
-    PauseGate watchOnly;
-    watchOnly.watchedPause();
-    watchOnly.watchedKey(false, true);  // the window should report it, but never does
+    EXPECT_FALSE(gate.pairing());
+    gate.watchedKey(Key::Game, true);
+    EXPECT_TRUE(gate.pairing());
+    gate.windowKey(Key::Game);
+    EXPECT_FALSE(gate.pairing());
+    gate.watchedKey(Key::Game, false);
+    EXPECT_FALSE(gate.pairing()) << "a key the window never reports waits for no pair";
+    gate.windowKey(Key::Game);
     for (int i = 0; i < PauseGate::kPairingTicks; ++i) {
-        watchOnly.tick();
+        gate.tick();
     }
-    EXPECT_TRUE(watchOnly.windowKey(false).handOn);
-
-    PauseGate windowOnly;
-    windowOnly.watchedPause();
-    windowOnly.windowKey(false);
-    for (int i = 0; i < PauseGate::kPairingTicks; ++i) {
-        windowOnly.tick();
-    }
-    windowOnly.watchedPause();
-    EXPECT_EQ(windowOnly.watchedKey(false, true), Effect::Resume)
-        << "a late echo would have eaten this resume";
+    EXPECT_FALSE(gate.pairing());
 }
 
 }  // namespace
