@@ -27,7 +27,8 @@ void expectSameAsLibrary(double value) {
 
 TEST(RoundingTest, EdgeValuesRoundLikeTheLibrary) {
     constexpr double kTwo52 = 4503599627370496.0;
-    constexpr std::array kValues{
+    // Not constexpr: std::nextafter is a constant expression only to GCC.
+    const std::array kValues{
         0.0,
         -0.0,
         0.3,
