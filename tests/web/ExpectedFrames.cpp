@@ -10,19 +10,15 @@
 // Every object also carries the palette as 0xRRGGBB values. Frames are hexadecimal palette
 // indices, row by row from the top-left pixel.
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "course/LevelTable.h"
-#include "game/GameLoop.h"
-#include "game/core/CarCatalogue.h"
-#include "game/core/GameState.h"
 #include "platform/shared/Frame.h"
-#include "platform/shared/Palette.h"
-#include "tests/support/ScriptedPlatform.h"
+#include "tests/support/ExpectedScreens.h"
 
 namespace racer {
 namespace {
@@ -40,66 +36,39 @@ std::string hexFrame(const FramePixels& frame) {
 
 void print(const FramePixels& frame, const std::string& extra = "") {
     std::printf("{\"palette\": [");
-    for (std::size_t i = 0; i < kVgaPalette.size(); ++i) {
-        const Dac6& c = kVgaPalette[i];
-        const unsigned rgb = unsigned{dacTo8Bit(c.red)} << 16 | unsigned{dacTo8Bit(c.green)} << 8 |
-                             unsigned{dacTo8Bit(c.blue)};
-        std::printf("%s%u", i == 0 ? "" : ", ", rgb);
+    const auto& palette = testing::paletteRgb();
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        std::printf("%s%u", i == 0 ? "" : ", ", palette[i]);
     }
     std::printf("], \"frame\": \"%s\"%s}\n", hexFrame(frame).c_str(), extra.c_str());
 }
 
 int screen(const std::vector<std::string>& keys) {
-    // Any time of day will do: the tests compare only what the clock does not decide.
-    testing::ScriptedPlatform platform(12 * 3600 * 1000);
-    for (const std::string& key : keys) {
-        platform.type(key);
-    }
-    platform.endRunWhenScriptEnds();
-    GameState state;
-    try {
-        GamePhase phase = GamePhase::StartUp;
-        for (;;) {
-            phase = runPhase(phase, state, platform);
-        }
-    } catch (const testing::ScriptedPlatform::ScriptEnded&) {
-    }
-    const std::string extra = ", \"playerModel\": " + std::to_string(state.playerModel) +
-                              ", \"playerX\": " + std::to_string(state.playerX) +
-                              ", \"playerY\": " + std::to_string(state.playerY) +
-                              ", \"playerLevel\": " + std::to_string(state.playerLevel);
-    print(platform.frame().snapshot(), extra);
+    const testing::ScriptedScreen shown = testing::scriptedScreen(keys);
+    const std::string extra = ", \"playerModel\": " + std::to_string(shown.state.playerModel) +
+                              ", \"playerX\": " + std::to_string(shown.state.playerX) +
+                              ", \"playerY\": " + std::to_string(shown.state.playerY) +
+                              ", \"playerLevel\": " + std::to_string(shown.state.playerLevel);
+    print(shown.frame, extra);
     return 0;
 }
 
 int digit(char d) {
-    testing::ScriptedPlatform platform;
-    platform.setScreenMode();
-    platform.setTextColor(15);
-    platform.locateCursor(1, 1);
-    platform.printText(std::string(1, d));
-    print(platform.frame().snapshot());
+    print(testing::countdownDigit(d));
     return 0;
 }
 
 int car(int model, int x, int y) {
-    testing::ScriptedPlatform platform;
-    platform.setScreenMode();
-    const CarModel& c = kCarCatalogue.at(static_cast<std::size_t>(model - 1));
-    drawCar(platform, static_cast<float>(model), static_cast<float>(x), static_cast<float>(y),
-            static_cast<float>(c.bodyColor), static_cast<float>(c.cabinColor),
-            static_cast<float>(c.glassColor));
-    print(platform.frame().snapshot());
+    print(testing::carAlone(model, x, y));
     return 0;
 }
 
 int walls(int level) {
     FramePixels mask{};
-    for (int x = 0; x < kFrameWidth; ++x) {
-        const WallSpan span = levelRow(level)[static_cast<std::size_t>(segmentOfColumn(x))];
-        for (int y = 0; y < kFrameHeight; ++y) {
-            const bool wall = (y >= 1 && y <= span.top) || y >= span.bottom;
-            mask[static_cast<std::size_t>(y * kFrameWidth + x)] = wall ? 1 : 0;
+    for (int y = 0; y < kFrameHeight; ++y) {
+        for (int x = 0; x < kFrameWidth; ++x) {
+            mask[static_cast<std::size_t>(y * kFrameWidth + x)] =
+                testing::isWallPixel(level, x, y) ? 1 : 0;
         }
     }
     print(mask);
