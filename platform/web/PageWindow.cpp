@@ -92,12 +92,13 @@ PageWindow::PageWindow(WindowLink link, PollSignal& signal)
     : link_(link), signal_(&signal), palette_(paletteRgba()), rgba_(kFramePixels) {}
 
 void PageWindow::start() {
-    emscripten_set_keydown_callback("#screen", this, 1, keyThunk);
+    // The callback returns int in older Emscripten and bool in newer ones; EM_BOOL is either.
+    emscripten_set_keydown_callback(
+        "#screen", this, EM_TRUE,
+        [](int, const EmscriptenKeyboardEvent* event, void* window) -> EM_BOOL {
+            return static_cast<PageWindow*>(window)->onKeyDown(*event) ? EM_TRUE : EM_FALSE;
+        });
     layOut();
-}
-
-int PageWindow::keyThunk(int, const EmscriptenKeyboardEvent* event, void* window) {
-    return static_cast<PageWindow*>(window)->onKeyDown(*event) ? 1 : 0;
 }
 
 void PageWindow::tick() {

@@ -27,7 +27,6 @@ class PageWindow {
     void tick();
 
   private:
-    static int keyThunk(int eventType, const EmscriptenKeyboardEvent* event, void* window);
     // True when the page keeps the key from the browser.
     bool onKeyDown(const EmscriptenKeyboardEvent& event);
     void apply(PauseGate::Effect effect);
