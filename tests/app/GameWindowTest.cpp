@@ -21,7 +21,6 @@ namespace {
 
 constexpr Rect kWholeFrame{0, 0, kFrameWidth, kFrameHeight};
 constexpr Rect kDigitCell{0, 0, 8, 8};
-constexpr Rect kPlayerStart{10, 80, 16, 11};
 constexpr Rect kRivalStart{10, 40, 16, 11};
 constexpr Milliseconds kExitTimeout = 15s;
 
