@@ -57,6 +57,8 @@ class Page:
         self.profile = tempfile.mkdtemp(prefix="racer-page-")
         self.socket = None
         self.next_id = 0
+        # The page's console errors and uncaught exceptions, for a failure to show.
+        self.troubles = []
         try:
             self._start(folder, width, height)
         except BaseException:
@@ -93,6 +95,7 @@ class Page:
             page["webSocketDebuggerUrl"], timeout=30, suppress_origin=True)
         self.call("Page.enable")
         self.call("Runtime.enable")
+        self.call("Log.enable")
         self.opened_at = time.monotonic()
         self.call("Page.navigate", url=self.url)
 
@@ -130,6 +133,21 @@ class Page:
                 if "error" in message:
                     raise PageError(f"{method}: {message['error']}")
                 return message.get("result", {})
+            self._note_event(message)
+
+    def _note_event(self, message):
+        params = message.get("params", {})
+        method = message.get("method")
+        if method == "Runtime.exceptionThrown":
+            details = params["exceptionDetails"]
+            text = details.get("exception", {}).get("description") or details.get("text", "")
+            self.troubles.append(f"uncaught: {text}")
+        elif method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "assert"):
+            args = [str(a.get("value", a.get("description", ""))) for a in params.get("args", [])]
+            self.troubles.append("console: " + " ".join(args))
+        elif method == "Log.entryAdded" and params["entry"].get("level") == "error":
+            entry = params["entry"]
+            self.troubles.append(f"browser: {entry.get('text', '')} {entry.get('url', '')}".strip())
 
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
@@ -146,7 +164,9 @@ class Page:
             if value:
                 return value
             if time.monotonic() > deadline:
-                raise PageError(f"waited {timeout} s for {what}")
+                said = "".join(f"\n  {line}" for line in self.troubles[-10:])
+                raise PageError(f"waited {timeout} s for {what}"
+                                + (f"; the page reported:{said}" if said else ""))
             time.sleep(interval)
 
     # The game's page ------------------------------------------------------------------------
