@@ -6,6 +6,7 @@
 
 #include "course/LevelTable.h"
 #include "platform/shared/GameClock.h"
+#include "platform/shared/NumberConversions.h"
 #include "platform/shared/Random.h"
 #include "platform/shared/Screen.h"
 

@@ -21,6 +21,7 @@
 #include "game/core/CarCatalogue.h"
 #include "game/core/GameState.h"
 #include "platform/shared/GameClock.h"
+#include "platform/shared/NumberConversions.h"
 #include "platform/shared/Random.h"
 #include "platform/shared/RunControl.h"
 #include "platform/shared/ThreadedPlatform.h"

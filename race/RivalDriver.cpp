@@ -5,8 +5,8 @@
 
 #include "course/LevelTable.h"
 #include "game/core/GameState.h"
+#include "platform/shared/NumberConversions.h"
 #include "platform/shared/Platform.h"
-#include "platform/shared/Random.h"
 
 namespace racer {
 

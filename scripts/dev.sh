@@ -16,7 +16,7 @@ case "${1:-}" in
         bash scripts/install-deps.sh build
         cmake --preset default -DRACER_BUILD_TESTS=OFF -DRACER_BUILD_BENCHMARKS=OFF
         cmake --build --preset default -j "$jobs" --target passage-racer
-        exec build/default/app/passage-racer "$@"
+        exec build/default/app/desktop/passage-racer "$@"
         ;;
     test)
         bash scripts/install-deps.sh test web

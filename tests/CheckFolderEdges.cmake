@@ -2,15 +2,18 @@ cmake_minimum_required(VERSION 3.25)
 # Fails when a source includes a header of a folder it may not depend on, so that the folders
 # keep depending one way:
 #
-#   platform/shared <- game/core <- game/selection, course, race <- game <- app
-#   platform/shared <- platform/desktop, platform/web <- app
+#   platform/shared <- game/core <- game/selection, course <- race <- game <- app
+#   platform/shared <- platform/headless, platform/desktop, platform/web <- app
 #
-# The game's own folders (game/, course/, race/) see the platform only through its two game
-# headers and include no windowing, threading or OS header.
+# (course <- race: the rival reads the level table.) Every folder that holds a C++ source is
+# listed below with the folders it may include; a folder that is not listed fails the check, so
+# a new folder cannot go unchecked. The game's own folders (game/, course/, race/) see the
+# platform only through its two game headers and include no windowing, threading or OS header.
 
-# Folder: the folders whose headers it may include besides its own. Most specific first.
+# Folder: the folders whose headers it may include besides its own.
 set(edges
     "platform/shared:"
+    "platform/headless:platform/shared"
     "platform/desktop:platform/shared"
     "platform/web:platform/shared"
     "game/core:platform/shared"
@@ -18,14 +21,57 @@ set(edges
     "course:platform/shared,game/core"
     "race:platform/shared,game/core,course"
     "game:platform/shared,game/core,game/selection,course,race"
+    "app/desktop:platform/shared,platform/headless,platform/desktop,game/core,game"
     "app/web:platform/shared,platform/web,game/core,game"
-    "app:platform/shared,platform/desktop,game/core,game")
+    "tools/fontgen:platform/shared"
+    "tools/render-png:platform/shared,platform/headless,game/core,game"
+    "bench:platform/shared,platform/headless,game/core,game/selection,course,race,game"
+    "tests/support:platform/shared,platform/headless,game/core,game/selection,course,race,game"
+    "tests/platform/shared:platform/shared,platform/headless,tests/support"
+    "tests/game/core:platform/shared,platform/headless,game/core,tests/support"
+    "tests/game/selection:platform/shared,platform/headless,game/core,game/selection,tests/support"
+    "tests/course:platform/shared,platform/headless,game/core,course,race,tests/support"
+    "tests/race:platform/shared,platform/headless,game/core,course,race,tests/support"
+    "tests/game:platform/shared,platform/headless,game/core,game/selection,course,race,game,tests/support"
+    "tests/fuzz:platform/shared,platform/headless,game/core,game/selection,course,race,game"
+    "tests/app:platform/shared,platform/headless,game/core,game,app/desktop,tests/support"
+    "tests/web:platform/shared,platform/web,tests/support"
+    "tests/web/clock:platform/shared,platform/web")
 set(game_folders "game/core" "game/selection" "course" "race" "game")
-set(game_platform_headers "platform/shared/Platform.h" "platform/shared/Random.h")
+set(game_platform_headers "platform/shared/Platform.h" "platform/shared/NumberConversions.h")
 set(forbidden_system_headers
-    "^(GL/|X11/|emscripten|glut|thread$|mutex$|condition_variable$|atomic$|chrono$|unistd|pthread|sys/)")
+    "^(GL/|X11/|emscripten|glut|SDL|thread$|mutex$|condition_variable$|atomic$|chrono$|unistd|pthread|sys/)")
 
 set(failures "")
+set(known_folders "")
+foreach(edge IN LISTS edges)
+    string(REPLACE ":" ";" edge_fields "${edge}")
+    list(GET edge_fields 0 folder)
+    list(APPEND known_folders "${folder}")
+endforeach()
+
+# Every C++ source of the project, wherever it lies; build trees and hidden folders are not the
+# project's.
+file(GLOB_RECURSE all_sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.hpp"
+    "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.cc" "${SOURCE_DIR}/*.c")
+set(source_folders "")
+foreach(source IN LISTS all_sources)
+    if(source MATCHES "^(build[^/]*|\\.[^/]*)/" OR source MATCHES "/CMakeFiles/")
+        continue()
+    endif()
+    get_filename_component(folder "${source}" DIRECTORY)
+    list(APPEND source_folders "${folder}")
+endforeach()
+list(REMOVE_DUPLICATES source_folders)
+foreach(folder IN LISTS source_folders)
+    if(NOT folder IN_LIST known_folders)
+        if(folder STREQUAL "")
+            set(folder "(the project's root)")
+        endif()
+        list(APPEND failures "${folder}: a source folder that the check does not know; list it with the folders it may include")
+    endif()
+endforeach()
+
 foreach(edge IN LISTS edges)
     string(REPLACE ":" ";" edge_fields "${edge}")
     list(GET edge_fields 0 folder)
@@ -36,9 +82,15 @@ foreach(edge IN LISTS edges)
         string(REPLACE "," ";" others "${others}")
         list(APPEND allowed ${others})
     endif()
-    file(GLOB sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+    if(NOT folder IN_LIST source_folders)
+        list(APPEND failures "${folder}: listed, but holds no source; remove it from the list")
+        continue()
+    endif()
+    file(GLOB sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.hpp"
+        "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.cc" "${SOURCE_DIR}/${folder}/*.c")
     foreach(source IN LISTS sources)
-        file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
+        # Includes through a macro (FT_FREETYPE_H) name no folder of the project.
+        file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
         foreach(line IN LISTS includes)
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" header
                 "${line}")
@@ -63,4 +115,5 @@ if(failures)
     list(JOIN failures "\n  " text)
     message(FATAL_ERROR "Includes against the folders' one-way order:\n  ${text}")
 endif()
-message(STATUS "Every folder includes only the folders below it.")
+list(LENGTH source_folders folder_count)
+message(STATUS "Each of the ${folder_count} source folders includes only the folders it may.")

@@ -1,7 +1,7 @@
 #include "game/core/CarCatalogue.h"
 
+#include "platform/shared/NumberConversions.h"
 #include "platform/shared/Platform.h"
-#include "platform/shared/Random.h"
 
 namespace racer {
 

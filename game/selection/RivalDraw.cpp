@@ -4,8 +4,8 @@
 
 #include "game/core/CarCatalogue.h"
 #include "game/core/GameState.h"
+#include "platform/shared/NumberConversions.h"
 #include "platform/shared/Platform.h"
-#include "platform/shared/Random.h"
 
 namespace racer {
 

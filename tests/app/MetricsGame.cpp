@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "app/DesktopProgram.h"
+#include "app/desktop/DesktopProgram.h"
 
 namespace {
 

@@ -6,12 +6,10 @@
 #include <array>
 
 #include "game/core/GameState.h"
-#include "tests/support/ScriptedPlatform.h"
+#include "platform/headless/ScriptedPlatform.h"
 
 namespace racer {
 namespace {
-
-using testing::ScriptedPlatform;
 
 // The twelve scene-copy fields in segment order: top 1, bottom 1, ... top 6, bottom 6.
 std::array<float, 12> sceneCopy(const GameState& s) {

@@ -13,12 +13,12 @@
 #include "course/LevelTable.h"
 #include "game/core/CarCatalogue.h"
 #include "game/core/GameState.h"
+#include "platform/headless/ScriptedPlatform.h"
 #include "platform/shared/GameClock.h"
 #include "platform/shared/Random.h"
 #include "race/PlayerControls.h"
 #include "race/RivalDriver.h"
 #include "tests/support/FrameCompare.h"
-#include "tests/support/ScriptedPlatform.h"
 
 namespace racer {
 namespace {
@@ -28,7 +28,6 @@ using racer::testing::frameDifference;
 using racer::testing::paintCar;
 using racer::testing::paintText;
 using racer::testing::Pixel;
-using racer::testing::ScriptedPlatform;
 
 constexpr std::uint32_t kTenOClock = 10 * 3'600'000;
 

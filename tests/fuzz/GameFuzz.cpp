@@ -17,12 +17,10 @@
 #include "course/LevelTable.h"
 #include "game/GameLoop.h"
 #include "game/core/GameState.h"
-#include "tests/support/ScriptedPlatform.h"
+#include "platform/headless/ScriptedPlatform.h"
 
 namespace racer {
 namespace {
-
-using racer::testing::ScriptedPlatform;
 
 // Work per input stays small: a few hundred passes, and empty polls bounded so that an input
 // cannot spend all its time counting towards forced redraws.
@@ -213,11 +211,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto rivalX = static_cast<float>(-11 + (rivalHigh * 256 + bytes.next()) % 311);
     const auto rivalLevel = static_cast<float>(1 + bytes.next() % 8);
 
-    racer::testing::ScriptedPlatform platform(timeOfDayMs);
+    racer::ScriptedPlatform platform(timeOfDayMs);
     platform.setMillisecondsPerPoll(msPerPoll);
     const std::vector<racer::ClockStep> steps = racer::buildScript(bytes, platform);
     std::size_t nextStep = 0;
-    platform.onPoll = [&](racer::testing::ScriptedPlatform& p) {
+    platform.onPoll = [&](racer::ScriptedPlatform& p) {
         while (nextStep < steps.size() && steps[nextStep].poll <= p.pollCount()) {
             p.advanceMilliseconds(steps[nextStep].ms);
             ++nextStep;
@@ -244,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             phase = next;
         }
-    } catch (const racer::testing::ScriptedPlatform::ScriptEnded&) {
+    } catch (const racer::ScriptedPlatform::ScriptEnded&) {
         // The script is used up: the run ends here.
     }
     return 0;

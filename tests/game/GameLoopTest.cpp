@@ -10,12 +10,10 @@
 #include "course/LevelTable.h"
 #include "game/core/CarCatalogue.h"
 #include "game/core/GameState.h"
-#include "tests/support/ScriptedPlatform.h"
+#include "platform/headless/ScriptedPlatform.h"
 
 namespace racer {
 namespace {
-
-using testing::ScriptedPlatform;
 
 // Runs phase after phase from StartUp until the race's first SceneRedraw is named, and returns
 // the names of the phases run.

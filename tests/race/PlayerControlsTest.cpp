@@ -8,12 +8,10 @@
 
 #include "course/LevelTable.h"
 #include "game/core/GameState.h"
-#include "tests/support/ScriptedPlatform.h"
+#include "platform/headless/ScriptedPlatform.h"
 
 namespace racer {
 namespace {
-
-using racer::testing::ScriptedPlatform;
 
 GameState playerAt(float x, float y, float level) {
     GameState state;

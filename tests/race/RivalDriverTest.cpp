@@ -9,13 +9,11 @@
 
 #include "course/LevelTable.h"
 #include "game/core/GameState.h"
+#include "platform/headless/ScriptedPlatform.h"
 #include "platform/shared/Random.h"
-#include "tests/support/ScriptedPlatform.h"
 
 namespace racer {
 namespace {
-
-using racer::testing::ScriptedPlatform;
 
 // The rival as RivalDraw leaves it: start position (10, 40), level 1, nothing counted yet.
 GameState rivalAtStart() {

@@ -5,8 +5,8 @@
 #include "course/LevelTable.h"
 #include "game/GameLoop.h"
 #include "game/core/CarCatalogue.h"
+#include "platform/headless/ScriptedPlatform.h"
 #include "platform/shared/Palette.h"
-#include "tests/support/ScriptedPlatform.h"
 
 namespace racer::testing {
 

@@ -17,7 +17,6 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,37 +25,14 @@
 #include "game/core/CarCatalogue.h"
 #include "game/core/GamePhase.h"
 #include "game/core/GameState.h"
+#include "platform/headless/ScriptedPlatform.h"
 #include "platform/shared/Frame.h"
-#include "platform/shared/GameClock.h"
 #include "platform/shared/Palette.h"
-#include "platform/shared/PlatformCore.h"
 
 namespace {
 
 // Noon: a time of day that fixes the rival's model and the wall colours of the race picture.
 constexpr std::uint32_t kTimeOfDayMs = 12 * 3600 * 1000;
-
-// A clock that never moves: the whole run happens at kTimeOfDayMs.
-class FixedClockSource final : public racer::ClockSource {
-  public:
-    std::uint32_t processMilliseconds() override { return 0; }
-    std::optional<std::int64_t> calendarSeconds() override { return 0; }
-    std::optional<std::uint32_t> localSecondOfDay(std::int64_t) override {
-        return kTimeOfDayMs / 1000;
-    }
-};
-
-// The game's screen, clock and random numbers without a window. Every poll finds the space bar,
-// which takes the model shown on the selection page; waits return at once.
-class HeadlessPlatform final : public racer::PlatformCore {
-  public:
-    explicit HeadlessPlatform(racer::ClockSource& clock)
-        : PlatformCore(racer::GameClock(clock, 0, kTimeOfDayMs)) {}
-
-    void enterFullScreen() override {}
-    std::string pollKey() override { return " "; }
-    void waitSeconds(double) override {}
-};
 
 // A rectangle of palette indices, row by row.
 struct IndexedImage {
@@ -146,8 +122,7 @@ racer::GamePhase runUntil(racer::GamePhase phase, racer::GamePhase until, racer:
 }
 
 void renderIcons(const std::filesystem::path& dir) {
-    FixedClockSource clock;
-    HeadlessPlatform platform(clock);
+    racer::ScriptedPlatform platform(kTimeOfDayMs);
     platform.setScreenMode();
     // Model 1's 16x11 box in the middle of a 16x16 square, a little low, as if on a road. The
     // square keeps the game's black: the white windscreen would vanish on a light panel.
@@ -167,8 +142,10 @@ void renderIcons(const std::filesystem::path& dir) {
 }
 
 void renderScreens(const std::filesystem::path& dir) {
-    FixedClockSource clock;
-    HeadlessPlatform platform(clock);
+    // The clock stands still at noon; the first poll finds the space bar, which takes the model
+    // shown on the selection page.
+    racer::ScriptedPlatform platform(kTimeOfDayMs);
+    platform.type(" ");
     racer::GameState state;
     constexpr int kFactor = 2;
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/headless/ScriptedPlatform.h"
 #include "tests/support/FrameCompare.h"
-#include "tests/support/ScriptedPlatform.h"
 
 namespace racer {
 namespace {
@@ -15,7 +15,6 @@ using testing::blankFrame;
 using testing::frameDifference;
 using testing::paintCar;
 using testing::Pixel;
-using testing::ScriptedPlatform;
 
 struct ModelEntry {
     int number;

@@ -9,14 +9,13 @@
 
 #include "game/core/CarCatalogue.h"
 #include "game/core/GameState.h"
+#include "platform/headless/ScriptedPlatform.h"
 #include "platform/shared/GameClock.h"
+#include "platform/shared/NumberConversions.h"
 #include "platform/shared/Random.h"
-#include "tests/support/ScriptedPlatform.h"
 
 namespace racer {
 namespace {
-
-using testing::ScriptedPlatform;
 
 // The rival by roll (row) and player model (column 1..4), from the game's documentation.
 constexpr std::array<std::array<int, 4>, 9> kDocumentedRivals{{

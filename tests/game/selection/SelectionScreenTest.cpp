@@ -10,8 +10,8 @@
 #include "game/core/CarCatalogue.h"
 #include "game/core/GameState.h"
 #include "game/selection/StartUp.h"
+#include "platform/headless/ScriptedPlatform.h"
 #include "tests/support/FrameCompare.h"
-#include "tests/support/ScriptedPlatform.h"
 
 namespace racer {
 namespace {
@@ -23,7 +23,6 @@ using testing::paintCar;
 using testing::paintText;
 using testing::Pixel;
 using testing::pixelAt;
-using testing::ScriptedPlatform;
 
 struct PageLook {
     std::string_view name;

@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "game/core/GameState.h"
+#include "platform/headless/ScriptedPlatform.h"
 #include "tests/support/FrameCompare.h"
-#include "tests/support/ScriptedPlatform.h"
 
 namespace racer {
 namespace {
 
 using testing::blankFrame;
 using testing::frameDifference;
-using testing::ScriptedPlatform;
 
 TEST(StartUpTest, SetsTheStartValuesAndLeavesEverythingElseAtZero) {
     ScriptedPlatform platform;

@@ -1,3 +1,4 @@
+#include "platform/shared/NumberConversions.h"
 #include "platform/shared/Random.h"
 
 #include <gtest/gtest.h>

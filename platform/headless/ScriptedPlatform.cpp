@@ -1,8 +1,8 @@
-#include "tests/support/ScriptedPlatform.h"
+#include "platform/headless/ScriptedPlatform.h"
 
 #include <cmath>
 
-namespace racer::testing {
+namespace racer {
 
 ScriptedPlatform::ScriptedPlatform(std::uint32_t timeOfDayMs)
     : PlatformCore(GameClock(clockSource_, 0, timeOfDayMs % kMillisecondsPerDay)) {}
@@ -70,4 +70,4 @@ void ScriptedPlatform::waitSeconds(double seconds) {
     }
 }
 
-}  // namespace racer::testing
+}  // namespace racer

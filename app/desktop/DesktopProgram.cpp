@@ -1,4 +1,4 @@
-#include "app/DesktopProgram.h"
+#include "app/desktop/DesktopProgram.h"
 
 #include <thread>
 #include <utility>

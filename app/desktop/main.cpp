@@ -1,4 +1,4 @@
-#include "app/DesktopProgram.h"
+#include "app/desktop/DesktopProgram.h"
 
 // The game defines no options of its own: the arguments are the window toolkit's.
 int main(int argc, char** argv) {

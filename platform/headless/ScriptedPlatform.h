@@ -11,10 +11,10 @@
 
 #include "platform/shared/PlatformCore.h"
 
-namespace racer::testing {
+namespace racer {
 
-// A clock whose readings the test sets.
-class FakeClockSource final : public ClockSource {
+// A clock that moves only when it is told to: its owner sets every reading.
+class ManualClockSource final : public ClockSource {
   public:
     std::uint32_t processMs = 0;
     std::optional<std::int64_t> calendar = 0;
@@ -25,14 +25,16 @@ class FakeClockSource final : public ClockSource {
     std::optional<std::uint32_t> localSecondOfDay(std::int64_t) override { return secondOfDay; }
 };
 
-// The platform the game logic is tested on: the real screen, key queue, clock arithmetic and
-// random generator, with keys fed from a script and time set by the test.
+// The headless backend: the game without a window, a thread or real time. The real screen, key
+// queue, clock arithmetic and random generator, with keys fed from a script and time set by
+// its owner; frames come out as the screen's memory. The tests, the fuzz target, the
+// benchmarks and the picture generator run the game on it.
 //
 // Each poll takes the next script entry: a key entry puts its key into the real queue, an
-// empty-poll entry puts nothing; then the oldest queued key is returned. Keys that a test
-// pushes into keys() directly wait in the queue like keys typed during a pass. When the script
-// is used up, polls find nothing, or, with endRunWhenScriptEnds(), the run ends by throwing
-// ScriptEnded out of the game.
+// empty-poll entry puts nothing; then the oldest queued key is returned. Keys pushed into keys()
+// directly wait in the queue like keys typed during a pass. When the script is used up, polls
+// find nothing, or, with endRunWhenScriptEnds(), the run ends by throwing ScriptEnded out of the
+// game.
 class ScriptedPlatform final : public PlatformCore {
   public:
     struct ScriptEnded {};
@@ -77,7 +79,7 @@ class ScriptedPlatform final : public PlatformCore {
         std::uint64_t polls = 1;  // polls this entry lasts (empty-poll entries only)
     };
 
-    FakeClockSource clockSource_;
+    ManualClockSource clockSource_;
     std::deque<Entry> script_;
     bool endRun_ = false;
     std::uint32_t msPerPoll_ = 0;
@@ -86,4 +88,4 @@ class ScriptedPlatform final : public PlatformCore {
     int fullScreenRequests_ = 0;
 };
 
-}  // namespace racer::testing
+}  // namespace racer

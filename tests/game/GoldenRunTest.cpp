@@ -2,9 +2,9 @@
 // rule the run passes through (a colour, a move, a count, a poll) shows as the first pass, phase
 // and field where the run departs from the trace.
 //
-// The trace is tests/race/golden-run.trace. Regenerate it only for a deliberate change of
+// The trace is tests/game/golden-run.trace. Regenerate it only for a deliberate change of
 // behaviour, and review its diff before committing it:
-//   RACER_WRITE_GOLDEN_TRACE=1 build/default/tests/race/race_tests --gtest_filter='GoldenRun*'
+//   RACER_WRITE_GOLDEN_TRACE=1 build/default/tests/game/game_tests --gtest_filter='GoldenRun*'
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,10 @@
 
 #include "game/GameLoop.h"
 #include "game/core/GameState.h"
-#include "tests/support/ScriptedPlatform.h"
+#include "platform/headless/ScriptedPlatform.h"
 
 namespace racer {
 namespace {
-
-using racer::testing::ScriptedPlatform;
 
 constexpr std::string_view kTracePath = RACER_GOLDEN_TRACE_PATH;
 constexpr std::string_view kWriteVariable = "RACER_WRITE_GOLDEN_TRACE";
@@ -212,7 +210,7 @@ std::optional<std::vector<StoredLine>> readTrace() {
 
 void writeTrace(const std::vector<std::string>& lines) {
     std::ofstream file{std::string(kTracePath)};
-    file << "# The golden run: the game on the script of tests/race/GoldenRunTest.cpp, one line\n"
+    file << "# The golden run: the game on the script of tests/game/GoldenRunTest.cpp, one line\n"
             "# per phase run: pass (each SceneRedraw begins one; 0 is the selection), phase,\n"
             "# then every state field the phase changed, the poll count when it moved and the\n"
             "# frame's FNV-1a 64 hash when the frame changed. Written by the test with\n"
