@@ -1,5 +1,7 @@
 #include "app/desktop/DesktopProgram.h"
 
+#include <pthread.h>
+
 #include <thread>
 #include <utility>
 
@@ -30,6 +32,9 @@ void runDesktopProgram(int argc, char** argv, WindowHooks hooks) {
     // Runs for the whole life of the program; the window ends the process while it runs, so
     // the thread is never joined and these locals are never destroyed.
     std::thread game([&state, &platform] { runGame(state, platform); });
+    // Named, so that tools that list threads (and the window tests, which wait for the game to
+    // stand still) can tell it from the window's.
+    pthread_setname_np(game.native_handle(), "game");
     runWindow(platform.windowLink(), palette, std::move(hooks));
 }
 
