@@ -21,8 +21,7 @@
 #include "platform/desktop/KeyWatch.h"
 #include "platform/desktop/Presenter.h"
 #include "platform/shared/DisplayMode.h"
-#include "platform/shared/KeyTranslation.h"
-#include "platform/shared/PauseGate.h"
+#include "platform/shared/KeyRouter.h"
 #include "platform/shared/ThreadedPlatform.h"
 
 // Last: Xlib defines macros such as None that the game's own headers use as names.
@@ -37,14 +36,13 @@ namespace racer {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-// The most often the window presents: 60 times a second. Unpaired key sightings age at the
-// same rate.
+// The most often the window presents: 60 times a second.
 constexpr auto kFrameInterval = std::chrono::duration_cast<SteadyClock::duration>(
     std::chrono::duration<std::int64_t, std::ratio<1, 60>>(1));
 
 // Ends the process at once. exit() would run static destructors while the game thread still
 // runs; the game keeps nothing that needs saving or flushing.
-[[noreturn]] void endProgram() {
+[[noreturn]] void endProcess() {
     std::_Exit(0);
 }
 
@@ -58,71 +56,6 @@ constexpr auto kFrameInterval = std::chrono::duration_cast<SteadyClock::duration
 }
 
 int onXError(Display* display, XErrorEvent* error);
-
-// The toolkit's special-key codes in the game's own terms; the key strings come from the
-// translation table.
-struct GlutSpecialKey {
-    int glutKey;
-    SpecialKey key;
-};
-
-constexpr std::array kGlutSpecialKeys{
-    GlutSpecialKey{GLUT_KEY_F1, SpecialKey::F1},
-    GlutSpecialKey{GLUT_KEY_F2, SpecialKey::F2},
-    GlutSpecialKey{GLUT_KEY_F3, SpecialKey::F3},
-    GlutSpecialKey{GLUT_KEY_F4, SpecialKey::F4},
-    GlutSpecialKey{GLUT_KEY_F5, SpecialKey::F5},
-    GlutSpecialKey{GLUT_KEY_F6, SpecialKey::F6},
-    GlutSpecialKey{GLUT_KEY_F7, SpecialKey::F7},
-    GlutSpecialKey{GLUT_KEY_F8, SpecialKey::F8},
-    GlutSpecialKey{GLUT_KEY_F9, SpecialKey::F9},
-    GlutSpecialKey{GLUT_KEY_F10, SpecialKey::F10},
-    GlutSpecialKey{GLUT_KEY_F11, SpecialKey::F11},
-    GlutSpecialKey{GLUT_KEY_F12, SpecialKey::F12},
-    GlutSpecialKey{GLUT_KEY_UP, SpecialKey::Up},
-    GlutSpecialKey{GLUT_KEY_DOWN, SpecialKey::Down},
-    GlutSpecialKey{GLUT_KEY_LEFT, SpecialKey::Left},
-    GlutSpecialKey{GLUT_KEY_RIGHT, SpecialKey::Right},
-    GlutSpecialKey{GLUT_KEY_HOME, SpecialKey::Home},
-    GlutSpecialKey{GLUT_KEY_END, SpecialKey::End},
-    GlutSpecialKey{GLUT_KEY_PAGE_UP, SpecialKey::PageUp},
-    GlutSpecialKey{GLUT_KEY_PAGE_DOWN, SpecialKey::PageDown},
-    GlutSpecialKey{GLUT_KEY_INSERT, SpecialKey::Insert},
-    GlutSpecialKey{GLUT_KEY_DELETE, SpecialKey::Delete},
-    GlutSpecialKey{GLUT_KEY_BEGIN, SpecialKey::Begin},
-    GlutSpecialKey{GLUT_KEY_NUM_LOCK, SpecialKey::NumLock},
-    GlutSpecialKey{GLUT_KEY_SHIFT_L, SpecialKey::Shift},
-    GlutSpecialKey{GLUT_KEY_SHIFT_R, SpecialKey::Shift},
-    GlutSpecialKey{GLUT_KEY_CTRL_L, SpecialKey::Control},
-    GlutSpecialKey{GLUT_KEY_CTRL_R, SpecialKey::Control},
-    GlutSpecialKey{GLUT_KEY_ALT_L, SpecialKey::Alt},
-    GlutSpecialKey{GLUT_KEY_ALT_R, SpecialKey::Alt},
-    GlutSpecialKey{GLUT_KEY_SUPER_L, SpecialKey::Super},
-    GlutSpecialKey{GLUT_KEY_SUPER_R, SpecialKey::Super},
-};
-
-std::optional<SpecialKey> specialKeyOf(int glutKey) {
-    for (const GlutSpecialKey& entry : kGlutSpecialKeys) {
-        if (entry.glutKey == glutKey) {
-            return entry.key;
-        }
-    }
-    return std::nullopt;
-}
-
-bool isLoneModifier(SpecialKey key) {
-    return key == SpecialKey::Shift || key == SpecialKey::Control || key == SpecialKey::Alt ||
-           key == SpecialKey::Super || key == SpecialKey::NumLock;
-}
-
-// Valid inside an input callback only.
-KeyModifiers currentModifiers() {
-    const int m = glutGetModifiers();
-    return {.shift = (m & GLUT_ACTIVE_SHIFT) != 0,
-            .ctrl = (m & GLUT_ACTIVE_CTRL) != 0,
-            .alt = (m & GLUT_ACTIVE_ALT) != 0,
-            .super = (m & GLUT_ACTIVE_SUPER) != 0};
-}
 
 // Lets the game thread wake the window thread out of its sleep: an event counter the window
 // waits on beside its X connections. The game thread writes to it only while the window sleeps,
@@ -159,11 +92,11 @@ class Wakeup final : public WindowWaker {
     std::atomic<bool> asleep_{false};
 };
 
-class GameWindow {
+class GameWindow final : private KeyEffects {
   public:
     GameWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgba,
                WindowHooks hooks)
-        : link_(link), hooks_(std::move(hooks)) {
+        : link_(link), hooks_(std::move(hooks)), keys_(link, *this) {
         glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
         glutInitWindowSize(kWindowedWidth, kWindowedHeight);
         // Without this the toolkit places the window at (-1,-1), and full screen without a
@@ -193,31 +126,21 @@ class GameWindow {
     }
 
     // Sleeps until something happens: an X event on either connection, a frame from the game, a
-    // request of the game, the time for a waiting frame or for sightings to age. The screen is
-    // drawn only when there is something new to show.
+    // request of the game, the time for a waiting frame. The screen is drawn only when there is
+    // something new to show.
     [[noreturn]] void run() {
         for (;;) {
             glutMainLoopEvent();
-            readWatch();
+            readKeys();
             if (link_.control.takeFullScreenRequest()) {
                 setMode(DisplayMode::Stretched);
             }
             const auto now = SteadyClock::now();
-            ageSightings(now);
             if (redraw_ || (link_.frames.fresh() && now >= lastPresent_ + kFrameInterval)) {
                 present(now);
             }
             sleep();
         }
-    }
-
-    void onCharacter(unsigned char c) { onKey(KeyEvent::typed(c, currentModifiers()), false); }
-
-    void onSpecial(int glutKey) {
-        const KeyModifiers modifiers = currentModifiers();
-        const auto key = specialKeyOf(glutKey);
-        onKey(key ? std::optional(KeyEvent::pressed(*key, modifiers)) : std::nullopt,
-              key && isLoneModifier(*key));
     }
 
     [[nodiscard]] XID xWindow() const { return xWindow_; }
@@ -237,23 +160,6 @@ class GameWindow {
             if (hooks_.afterFirstPicture) {
                 hooks_.afterFirstPicture();
             }
-        }
-    }
-
-    // A sighting waits a few frame intervals for its pair, counted from when it came. At most
-    // one interval counts per pass, so a window thread that was held up does not expire them
-    // all at once.
-    void ageSightings(SteadyClock::time_point now) {
-        if (!gate_.pairing()) {
-            wasPairing_ = false;
-            return;
-        }
-        if (!wasPairing_) {
-            wasPairing_ = true;
-            nextAgeing_ = now + kFrameInterval;
-        } else if (now >= nextAgeing_) {
-            gate_.tick();
-            nextAgeing_ = now + kFrameInterval;
         }
     }
 
@@ -279,9 +185,6 @@ class GameWindow {
         if (link_.control.fullScreenRequested() || redraw_) {
             until = now;
         }
-        if (gate_.pairing()) {
-            until = std::min(until.value_or(nextAgeing_), nextAgeing_);
-        }
         if (wakeup_.descriptor() < 0) {
             until = std::min(until.value_or(now + kFrameInterval), now + kFrameInterval);
         }
@@ -302,60 +205,11 @@ class GameWindow {
         wakeup_.awake();
     }
 
-    // `event` is empty for a key the toolkit reports but the game has no name for; it still
-    // goes down and still takes part in the pause.
-    void onKey(const std::optional<KeyEvent>& event, bool isModifier) {
-        // A Pause typed just before this key must take effect before it.
-        readWatch();
-        const TranslatedKey translated =
-            event ? translateKey(*event) : TranslatedKey{KeyAction::KeyDownOnly, {}};
-        const bool programKey = translated.action == KeyAction::CycleDisplayMode ||
-                                translated.action == KeyAction::Quit;
-        const PauseGate::Verdict verdict = gate_.windowKey(isModifier   ? PauseGate::Key::Modifier
-                                                           : programKey ? PauseGate::Key::Program
-                                                                        : PauseGate::Key::Game);
-        apply(verdict.effect);
-        if (!verdict.handOn) {
-            return;
-        }
-        switch (translated.action) {
-            case KeyAction::Queue:
-                link_.keys.push(translated.key);
-                if (hooks_.afterKey) {
-                    hooks_.afterKey();
-                }
-                break;
-            case KeyAction::KeyDownOnly:
-                link_.keys.noteKeyDown();
-                break;
-            case KeyAction::CycleDisplayMode:
-                setMode(nextDisplayMode(mode_));
-                break;
-            case KeyAction::Quit:
-                endProgram();
-        }
-    }
-
-    void readWatch() {
-        for (const KeyWatch::Press& press : watch_->drain()) {
-            switch (press.kind) {
-                case KeyWatch::Press::Kind::CtrlBreak:
-                    endProgram();
-                case KeyWatch::Press::Kind::Pause:
-                    apply(gate_.watchedPause());
-                    break;
-                case KeyWatch::Press::Kind::Other: {
-                    const PauseGate::Effect effect =
-                        gate_.watchedKey(press.key, press.reachesWindow);
-                    apply(effect);
-                    // A key the toolkit never reports still ends a wait, unless it ended or
-                    // met a pause.
-                    if (!press.reachesWindow && effect != PauseGate::Effect::Resume &&
-                        !gate_.paused()) {
-                        link_.keys.noteKeyDown();
-                    }
-                    break;
-                }
+    // Every key goes down here, in the order the X server saw them.
+    void readKeys() {
+        for (const KeyDown& down : watch_->drain()) {
+            if (keys_.press(down) == KeyKind::Game && hooks_.afterKey) {
+                hooks_.afterKey();
             }
         }
         if (watch_->windowGone()) {
@@ -364,13 +218,8 @@ class GameWindow {
         }
     }
 
-    void apply(PauseGate::Effect effect) {
-        if (effect == PauseGate::Effect::Pause) {
-            link_.control.pause();
-        } else if (effect == PauseGate::Effect::Resume) {
-            link_.control.resume();
-        }
-    }
+    void cycleDisplayMode() override { setMode(nextDisplayMode(mode_)); }
+    [[noreturn]] void endProgram() override { endProcess(); }
 
     void setMode(DisplayMode mode) {
         const bool wantFullScreen = isFullScreen(mode);
@@ -390,7 +239,7 @@ class GameWindow {
     WindowHooks hooks_;
     std::optional<Presenter> presenter_;
     std::unique_ptr<KeyWatch> watch_;
-    PauseGate gate_;
+    KeyRouter keys_;
     // Shown windowed until the game asks for full screen, which it does at once.
     DisplayMode mode_ = DisplayMode::Windowed;
     bool fullScreen_ = false;
@@ -403,8 +252,6 @@ class GameWindow {
     bool toolkitWork_ = false;
     bool shownGameFrame_ = false;
     SteadyClock::time_point lastPresent_;
-    bool wasPairing_ = false;
-    SteadyClock::time_point nextAgeing_;
 };
 
 // The toolkit's callbacks are plain functions without a user pointer; this is how they find the
@@ -417,7 +264,7 @@ GameWindow* theWindow = nullptr;
 int onXError(Display* display, XErrorEvent* error) {
     const bool aboutWindow = theWindow != nullptr && error->resourceid == theWindow->xWindow();
     if (aboutWindow && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
-        endProgram();
+        endProcess();
     }
     std::array<char, 160> text{};
     XGetErrorText(display, error->error_code, text.data(), static_cast<int>(text.size()));
@@ -446,11 +293,11 @@ void runWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgb
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutDisplayFunc([] { theWindow->onDisplay(); });
     glutReshapeFunc([](int width, int height) { theWindow->onReshape(width, height); });
-    glutKeyboardFunc([](unsigned char c, int, int) { theWindow->onCharacter(c); });
-    glutSpecialFunc([](int key, int, int) { theWindow->onSpecial(key); });
+    // No key callbacks: the toolkit misses keys the game needs, so every key is read from the
+    // key watch's connection, in order (see KeyWatch).
     // The window manager's close button, and Alt+F4 where a window manager turns it into a
     // close request.
-    glutCloseFunc([] { endProgram(); });
+    glutCloseFunc([] { endProcess(); });
     window->run();
 }
 

@@ -15,7 +15,7 @@ struct WindowHooks {
     std::function<void()> afterConnect;
     // Once the clock is aligned, before the window opens.
     std::function<void()> beforeOpen;
-    // Right after a key has been queued for the game.
+    // Right after a key of the game went down.
     std::function<void()> afterKey;
     // Right after each presentation.
     std::function<void()> afterPresent;
@@ -33,8 +33,8 @@ void initWindowSystem(int& argc, char** argv);
 // something happens: it presents a frame as soon as the game publishes it, but never more than
 // 60 times a second, and draws nothing while nothing changes; it redraws at once when the
 // window is exposed or resized or the display mode changes. It carries out the game's
-// full-screen request and watches for Pause and Ctrl+Break. Key presses go into the platform's
-// key queue through translateKey. Alt+Enter cycles the display modes. Pause holds the game
+// full-screen request. Every key goes down through the shared key path (KeyRouter): the game's
+// keys into the platform's key queue, Alt+Enter cycles the display modes, Pause holds the game
 // until the next key of the game, which is not queued. Closing the window, Alt+F4, Ctrl+Break
 // and the window's destruction by another program end the process at once with exit code 0,
 // whatever the game thread is doing; losing the display ends it with one line on standard

@@ -5,33 +5,27 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <algorithm>
 #include <array>
+
+#include "platform/desktop/XKeyMap.h"
 
 namespace racer {
 
 namespace {
 
-// The keysyms that the toolkit turns into special-key callbacks although they give no
-// character; the pause gate pairs every press the toolkit reports, lone modifiers included.
-constexpr std::array<KeySym, 41> kToolkitSpecials = {
-    XK_F1,        XK_F2,        XK_F3,       XK_F4,        XK_F5,       XK_F6,      XK_F7,
-    XK_F8,        XK_F9,        XK_F10,      XK_F11,       XK_F12,      XK_Left,    XK_Up,
-    XK_Right,     XK_Down,      XK_KP_Left,  XK_KP_Up,     XK_KP_Right, XK_KP_Down, XK_Prior,
-    XK_KP_Prior,  XK_Next,      XK_KP_Next,  XK_Home,      XK_KP_Home,  XK_End,     XK_KP_End,
-    XK_Insert,    XK_KP_Insert, XK_KP_Begin, XK_KP_Delete, XK_Num_Lock, XK_Shift_L, XK_Shift_R,
-    XK_Control_L, XK_Control_R, XK_Alt_L,    XK_Alt_R,     XK_Super_L,  XK_Super_R,
-};
-
-bool reachesToolkit(KeySym sym, int length) {
-    return length > 0 || std::find(kToolkitSpecials.begin(), kToolkitSpecials.end(), sym) !=
-                             kToolkitSpecials.end();
-}
-
-// As the toolkit reports them: Alt is Mod1, Enter is the character 13 whichever key gave it.
-bool isProgramKey(KeySym sym, unsigned int state, int length, char first) {
-    const bool alt = (state & Mod1Mask) != 0;
-    return alt && (sym == XK_F4 || (length > 0 && first == '\r'));
+// The key's symbol with every modifier but Ctrl applied, or Break when Ctrl made Pause Break.
+KeySym symbolOf(XKeyEvent& event) {
+    std::array<char, 8> text{};
+    KeySym withCtrl = NoSymbol;
+    XLookupString(&event, text.data(), static_cast<int>(text.size()), &withCtrl, nullptr);
+    if (withCtrl == XK_Break) {
+        return withCtrl;
+    }
+    XKeyEvent withoutCtrl = event;
+    withoutCtrl.state &= ~static_cast<unsigned int>(ControlMask);
+    KeySym symbol = NoSymbol;
+    XLookupString(&withoutCtrl, text.data(), static_cast<int>(text.size()), &symbol, nullptr);
+    return symbol;
 }
 
 }  // namespace
@@ -39,9 +33,8 @@ bool isProgramKey(KeySym sym, unsigned int state, int length, char first) {
 struct KeyWatch::Impl {
     Display* display = nullptr;
     Window window = 0;
-    KeyCode pauseKeycode = 0;
     bool gone = false;
-    std::vector<Press> presses;
+    std::vector<KeyDown> presses;
 };
 
 KeyWatch::KeyWatch() : impl_(std::make_unique<Impl>()) {
@@ -58,7 +51,6 @@ KeyWatch::KeyWatch() : impl_(std::make_unique<Impl>()) {
     }
     impl_->window = window;
     XSelectInput(impl_->display, window, KeyPressMask | StructureNotifyMask);
-    impl_->pauseKeycode = XKeysymToKeycode(impl_->display, XK_Pause);
     XFlush(impl_->display);
 }
 
@@ -80,7 +72,7 @@ bool KeyWatch::hasQueued() const {
     return impl_->display != nullptr && XEventsQueued(impl_->display, QueuedAlready) > 0;
 }
 
-const std::vector<KeyWatch::Press>& KeyWatch::drain() {
+const std::vector<KeyDown>& KeyWatch::drain() {
     impl_->presses.clear();
     Display* display = impl_->display;
     if (display == nullptr) {
@@ -93,32 +85,12 @@ const std::vector<KeyWatch::Press>& KeyWatch::drain() {
             impl_->gone = true;
             continue;
         }
-        // Only presses: some senders of synthetic keys add a release before each press.
+        // Only presses: some senders of synthetic keys add a release before each press, and a
+        // held key repeats as a release and a press.
         if (event.type != KeyPress) {
             continue;
         }
-        std::array<char, 8> text{};
-        KeySym sym = NoSymbol;
-        const int length =
-            XLookupString(&event.xkey, text.data(), static_cast<int>(text.size()), &sym, nullptr);
-        const bool ctrl = (event.xkey.state & ControlMask) != 0;
-        Press press;
-        // With Ctrl the Pause key is Break in the standard keymaps; the keycode test covers
-        // keymaps that have no Break level.
-        if (sym == XK_Break ||
-            (ctrl && impl_->pauseKeycode != 0 && event.xkey.keycode == impl_->pauseKeycode)) {
-            press.kind = Press::Kind::CtrlBreak;
-        } else if (sym == XK_Pause) {
-            press.kind = Press::Kind::Pause;
-        } else {
-            if (IsModifierKey(sym)) {
-                press.key = PauseGate::Key::Modifier;
-            } else if (isProgramKey(sym, event.xkey.state, length, text[0])) {
-                press.key = PauseGate::Key::Program;
-            }
-            press.reachesWindow = reachesToolkit(sym, length);
-        }
-        impl_->presses.push_back(press);
+        impl_->presses.push_back(keyDownFromX(symbolOf(event.xkey), event.xkey.state));
     }
     return impl_->presses;
 }

@@ -1,26 +1,19 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "platform/shared/PauseGate.h"
+#include "platform/shared/KeyDown.h"
 
 namespace racer {
 
-// A second connection to the X server that watches the game's window. The window toolkit never
-// reports Pause, Break, the lock keys or Menu, and it ignores its window being destroyed by
-// another program; this connection sees every key press and the destruction. It is opened and
-// read on the toolkit's thread only, so no Xlib call crosses threads.
+// The game's keyboard: a second connection to the X server that watches the game's window. The
+// window toolkit never reports Pause, Break, the lock keys or Menu, and it ignores its window
+// being destroyed by another program; this connection sees every key press, in order, and the
+// destruction, so every key is read here and none through the toolkit. It is opened and read
+// on the toolkit's thread only, so no Xlib call crosses threads.
 class KeyWatch {
   public:
-    struct Press {
-        enum class Kind : std::uint8_t { Pause, CtrlBreak, Other };
-        Kind kind = Kind::Other;
-        PauseGate::Key key = PauseGate::Key::Game;
-        bool reachesWindow = false;  // the toolkit also reports it to a key callback
-    };
-
     // Opens the connection to the display of the calling thread's current GLX context and
     // selects key presses and structure changes on its drawable. If either is missing, the
     // watch sees nothing.
@@ -29,9 +22,9 @@ class KeyWatch {
     KeyWatch(const KeyWatch&) = delete;
     KeyWatch& operator=(const KeyWatch&) = delete;
 
-    // The presses that arrived since the last call, oldest first; empty when none did. Never
-    // blocks. The result stays valid until the next call.
-    const std::vector<Press>& drain();
+    // The keys that went down since the last call, oldest first, through the desktop's native
+    // key map; empty when none did. Never blocks. The result stays valid until the next call.
+    const std::vector<KeyDown>& drain();
     // The window has been destroyed (seen by a drain).
     [[nodiscard]] bool windowGone() const;
     // The connection's descriptor, to wait on; -1 without a connection.

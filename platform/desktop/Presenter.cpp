@@ -21,8 +21,7 @@ void checkGl([[maybe_unused]] const char* block) {
 
 }  // namespace
 
-Presenter::Presenter(const std::array<std::uint32_t, 256>& paletteRgba)
-    : palette_(paletteRgba), rgba_(kFramePixels) {
+Presenter::Presenter(const std::array<std::uint32_t, 256>& paletteRgba) : rgba_(paletteRgba) {
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -43,12 +42,9 @@ Presenter::~Presenter() {
 
 void Presenter::draw(const FramePixels& frame, DisplayMode mode, int windowWidth,
                      int windowHeight) {
-    for (std::size_t i = 0; i < kFramePixels; ++i) {
-        rgba_[i] = palette_[frame[i]];
-    }
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kFrameWidth, kFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-                    rgba_.data());
+                    rgba_.convert(frame).data());
     const GLint filter = isSmoothed(mode) ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "platform/shared/DisplayMode.h"
 #include "platform/shared/Frame.h"
+#include "platform/shared/Palette.h"
 
 namespace racer {
 
@@ -26,8 +26,7 @@ class Presenter {
     void draw(const FramePixels& frame, DisplayMode mode, int windowWidth, int windowHeight);
 
   private:
-    std::array<std::uint32_t, 256> palette_;
-    std::vector<std::uint32_t> rgba_;
+    RgbaFrame rgba_;
     unsigned int texture_ = 0;
 };
 

@@ -1,98 +1,158 @@
 #include "platform/shared/KeyTranslation.h"
 
 #include <array>
-#include <cctype>
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "platform/shared/CodePage437.h"
 
 namespace racer {
 
 namespace {
 
-constexpr unsigned char kEnter = 13;
-constexpr unsigned char kGreyDelete = 127;
+// The keys that queue NUL and a PC scan code whatever Ctrl and Alt do.
+constexpr std::array<std::pair<Key, unsigned char>, 22> kScanCodes{{
+    {Key::F1, 59},     {Key::F2, 60},    {Key::F3, 61},  {Key::F4, 62},     {Key::F5, 63},
+    {Key::F6, 64},     {Key::F7, 65},    {Key::F8, 66},  {Key::F9, 67},     {Key::F10, 68},
+    {Key::F11, 133},   {Key::F12, 134},  {Key::Up, 72},  {Key::Down, 80},   {Key::Left, 75},
+    {Key::Right, 77},  {Key::Home, 71},  {Key::End, 79}, {Key::PageUp, 73}, {Key::PageDown, 81},
+    {Key::Insert, 82}, {Key::Begin, 76},
+}};
+constexpr unsigned char kDeleteScanCode = 83;
 
-// What a special key does: its PC scan code, or nothing for a lone modifier. Indexed by
-// SpecialKey.
-constexpr std::array<std::optional<unsigned char>, 28> kSpecialScanCodes = {
-    59,           60,           61,           62,           63,           64,
-    65,           66,           67,           68,           133,          134,  // F1..F12
-    72,           80,           75,           77,                          // Up, Down, Left, Right
-    71,           79,           73,           81,                          // Home, End, PgUp, PgDn
-    82,           83,           76,                                        // Ins, Del, keypad 5
-    std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,  // Num Lock, modifiers
-};
-static_assert(kSpecialScanCodes.size() == static_cast<std::size_t>(SpecialKey::Super) + 1);
+// The keys that type a control character of their own.
+constexpr std::array<std::pair<Key, char>, 4> kControlKeys{{
+    {Key::Enter, '\r'},
+    {Key::Tab, '\t'},
+    {Key::Backspace, '\b'},
+    {Key::Escape, '\x1b'},
+}};
 
 // The PC's Alt scan codes: each key row lists its characters from the first code on.
-constexpr std::array<std::pair<std::string_view, unsigned char>, 4> kAltRows = {{
+constexpr std::array<std::pair<std::string_view, unsigned char>, 4> kAltRows{{
     {"qwertyuiop", 16},
     {"asdfghjkl", 30},
     {"zxcvbnm", 44},
     {"1234567890-=", 120},
 }};
 
-TranslatedKey queue(std::string key) {
-    return {KeyAction::Queue, std::move(key)};
+KeyRoute gameKey(std::string key = {}) {
+    return {KeyKind::Game, std::move(key)};
 }
 
-TranslatedKey extended(unsigned char scanCode) {
-    return queue(std::string{'\0', static_cast<char>(scanCode)});
+KeyRoute extended(unsigned char scanCode) {
+    return gameKey(std::string{'\0', static_cast<char>(scanCode)});
 }
 
-std::optional<unsigned char> altScanCode(unsigned char c) {
-    const auto lower = static_cast<char>(std::tolower(c));
+std::optional<unsigned char> altScanCode(char32_t c) {
+    const char32_t lower = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
     for (const auto& [row, first] : kAltRows) {
-        if (const std::size_t at = row.find(lower); at != std::string_view::npos) {
-            return static_cast<unsigned char>(first + at);
+        for (std::size_t at = 0; at < row.size(); ++at) {
+            if (static_cast<char32_t>(row[at]) == lower) {
+                return static_cast<unsigned char>(first + at);
+            }
         }
     }
     return std::nullopt;
 }
 
-TranslatedKey translateSpecial(SpecialKey key, const KeyModifiers& m) {
-    if (key == SpecialKey::F4 && m.alt) {
-        return {KeyAction::Quit, {}};
+// Ctrl with a character, as the X keyboard mapping gives it; characters it leaves alone come
+// back unchanged.
+char32_t withCtrl(char32_t c) {
+    if ((c >= '@' && c <= '~') || c == ' ') {
+        return c & 0x1F;
     }
-    if (const auto code = kSpecialScanCodes[static_cast<std::size_t>(key)]) {
-        return extended(*code);
+    if (c == '2') {
+        return 0;
     }
-    return {};
+    if (c >= '3' && c <= '7') {
+        return c - '3' + 27;
+    }
+    if (c == '8') {
+        return 127;
+    }
+    if (c == '/') {
+        return 31;
+    }
+    return c;
 }
 
-TranslatedKey translateCharacter(unsigned char c, const KeyModifiers& m) {
+KeyRoute translateCharacter(char32_t c, const KeyModifiers& m) {
+    if (m.ctrl && m.alt) {
+        return gameKey();
+    }
     if (m.alt) {
-        if (c == kEnter) {
-            return {KeyAction::CycleDisplayMode, {}};
-        }
         if (const auto code = altScanCode(c)) {
             return extended(*code);
         }
-        return {};
+        return gameKey();
     }
-    // Only the control characters: Ctrl+2's NUL would read as an extended key's prefix, and no
-    // combination gives a move key (see docs/faithfulness.md).
     if (m.ctrl) {
-        if (c >= 1 && c <= 31) {
-            return queue(std::string(1, static_cast<char>(c)));
+        const char32_t control = withCtrl(c);
+        if (control >= 1 && control <= 31) {
+            return gameKey(std::string(1, static_cast<char>(control)));
         }
-        return {};
+        return gameKey();
     }
-    if (c == kGreyDelete) {
-        return translateSpecial(SpecialKey::Delete, m);
+    if (const auto code = cp437FromUnicode(c)) {
+        return gameKey(std::string(1, static_cast<char>(*code)));
     }
-    if (c == 0) {
-        return {};
+    return gameKey();
+}
+
+KeyRoute translateNamed(const KeyDown& down) {
+    const KeyModifiers& m = down.modifiers;
+    if (down.key == Key::Enter && m.alt) {
+        return {KeyKind::Display, {}};
     }
-    return queue(std::string(1, static_cast<char>(c)));
+    if (down.key == Key::F4 && m.alt) {
+        return {KeyKind::Quit, {}};
+    }
+    for (const auto& [key, code] : kScanCodes) {
+        if (down.key == key) {
+            return extended(code);
+        }
+    }
+    if (down.key == Key::Delete) {
+        // The keypad's Del is an extended key; the grey one types DEL, which the PC turned into
+        // the same key only when typed alone.
+        return down.keypad || (!m.ctrl && !m.alt) ? extended(kDeleteScanCode) : gameKey();
+    }
+    for (const auto& [key, control] : kControlKeys) {
+        if (down.key == key) {
+            return m.alt ? gameKey() : gameKey(std::string(1, control));
+        }
+    }
+    // Print Screen, Menu and keys without a name.
+    return gameKey();
 }
 
 }  // namespace
 
-TranslatedKey translateKey(const KeyEvent& event) {
-    return event.isSpecial ? translateSpecial(event.special, event.modifiers)
-                           : translateCharacter(event.character, event.modifiers);
+KeyRoute translateKey(const KeyDown& down) {
+    switch (down.key) {
+        case Key::Pause:
+            return {down.modifiers.ctrl ? KeyKind::Quit : KeyKind::Pause, {}};
+        case Key::Shift:
+        case Key::Control:
+        case Key::Alt:
+        case Key::AltGraph:
+        case Key::Meta:
+        case Key::Fn:
+            return {KeyKind::Modifier, {}};
+        case Key::CapsLock:
+        case Key::NumLock:
+        case Key::ScrollLock:
+            return {KeyKind::Lock, {}};
+        default:
+            break;
+    }
+    if (down.modifiers.meta) {
+        return {KeyKind::System, {}};
+    }
+    return down.key == Key::Character ? translateCharacter(down.character, down.modifiers)
+                                      : translateNamed(down);
 }
 
 }  // namespace racer

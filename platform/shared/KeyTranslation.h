@@ -3,97 +3,54 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/shared/KeyDown.h"
+
 namespace racer {
 
-// Keys that the window reports by name rather than as a character. The window layer maps its
-// toolkit's codes onto these; nothing here depends on the toolkit.
-enum class SpecialKey : std::uint8_t {
-    F1,
-    F2,
-    F3,
-    F4,
-    F5,
-    F6,
-    F7,
-    F8,
-    F9,
-    F10,
-    F11,
-    F12,
-    Up,
-    Down,
-    Left,
-    Right,
-    Home,
-    End,
-    PageUp,
-    PageDown,
-    Insert,
-    Delete,  // the keypad's Delete; the grey Delete key arrives as character 127
-    Begin,   // keypad 5 with Num Lock off
-    NumLock,
-    Shift,
-    Control,
-    Alt,
-    Super,
+// What a key is to the program, whichever backend saw it.
+enum class KeyKind : std::uint8_t {
+    Game,      // a key of the game: queues `key` (which may be empty) and ends a pause
+    Modifier,  // Shift, Ctrl, Alt, AltGr, Meta or Fn alone
+    Lock,      // Caps Lock, Num Lock, Scroll Lock
+    System,    // typed with Meta: the system's or the browser's shortcut, never the game's
+    Display,   // Alt+Enter: the next display mode
+    Pause,     // Pause: holds the game until the next key of the game
+    Quit,      // Alt+F4, Ctrl+Break: ends the game
 };
 
-// Modifier state as the window reports it. Shift and Super are carried only so that callers can
-// pass everything they are told: the window toolkit reports Caps Lock as Shift and Num Lock as
-// Super, so the translation never looks at either.
-struct KeyModifiers {
-    bool shift = false;
-    bool ctrl = false;
-    bool alt = false;
-    bool super = false;
+struct KeyRoute {
+    KeyKind kind = KeyKind::Game;
+    std::string key;  // what the game's queue gets, for KeyKind::Game; empty: nothing
+
+    friend bool operator==(const KeyRoute&, const KeyRoute&) = default;
 };
 
-// One key going down in the window: a character (after the window system applied Shift, Caps
-// Lock, Num Lock and Ctrl to it) or a special key.
-struct KeyEvent {
-    bool isSpecial = false;
-    unsigned char character = 0;
-    SpecialKey special = SpecialKey::F1;
-    KeyModifiers modifiers;
-
-    static KeyEvent typed(unsigned char c, KeyModifiers m = {}) { return {false, c, {}, m}; }
-    static KeyEvent pressed(SpecialKey k, KeyModifiers m = {}) { return {true, 0, k, m}; }
-};
-
-// What the window does with a key.
-enum class KeyAction : std::uint8_t {
-    Queue,             // push `key` into the keyboard queue
-    KeyDownOnly,       // queue nothing, but the key went down (ends a wait early)
-    CycleDisplayMode,  // Alt+Enter
-    Quit,              // Alt+F4
-};
-
-struct TranslatedKey {
-    KeyAction action = KeyAction::KeyDownOnly;
-    std::string key;  // the queued string, for KeyAction::Queue only
-
-    friend bool operator==(const TranslatedKey&, const TranslatedKey&) = default;
-};
-
-// The one translation from a window key event to what the game's keyboard queue receives, in
-// the way the PC keyboard buffer delivered keys:
+// The one translation from a key going down to what the program does with it, in the way the
+// PC's keyboard buffer delivered keys. In this order:
 //
-// - Without Ctrl or Alt, a character queues itself (keypad digits with Num Lock on arrive as
-//   digits and queue as digits), except character 127, the grey Delete key, which queues like
-//   the keypad's Delete. A NUL character queues nothing.
-// - With Ctrl (and no Alt), only control characters 1..31 queue (Ctrl+A gives 1, Ctrl+[ 27, and
-//   Ctrl+3..7 arrive from the window system as 27..31). Everything else typed with Ctrl queues
-//   nothing: Ctrl+2 and Ctrl+Space arrive as NUL, Ctrl+8 as 127, Ctrl+1, 9 and 0 unchanged.
-// - With Alt, a letter, a main-row digit, '-' or '=' queues NUL followed by the PC's Alt scan
-//   code (Alt+Q 16 .. Alt+M 50, Alt+1 120 .. Alt+0 129, Alt+- 130, Alt+= 131); any other
-//   character queues nothing. Alt+Enter is the display-mode action instead of a key.
-// - Special keys queue NUL followed by the PC scan code, with or without Ctrl and Alt: Up 72,
+// - Pause is Pause; with Ctrl it is Break, which quits. Shift, Ctrl, Alt, AltGr, Meta and Fn
+//   alone are modifiers, Caps Lock, Num Lock and Scroll Lock locks: neither queues anything.
+// - Any other key typed with Meta belongs to the system (the window manager, the browser's tab
+//   keys) and is left to it.
+// - Alt+Enter (the keypad's too) cycles the display; Alt+F4 quits.
+// - The function keys, arrows, Home, End, PgUp, PgDn, Ins, the keypad's Del and the keypad's 5
+//   with Num Lock off queue NUL and the PC's scan code, with or without Ctrl and Alt: Up 72,
 //   Down 80, Left 75, Right 77, Home 71, End 79, PgUp 73, PgDn 81, Ins 82, Del 83, keypad 5 76,
-//   F1..F10 59..68, F11 133, F12 134. Alt+F4 is the quit action instead of a key.
-// - Shift, Ctrl, Alt, Super and Num Lock pressed alone queue nothing.
+//   F1..F10 59..68, F11 133, F12 134. The grey Del key queues NUL 83 alone, nothing with Ctrl or
+//   Alt.
+// - Enter, Tab, Backspace and Escape queue 13, 9, 8 and 27, alone or with Ctrl; nothing with Alt.
+// - A character with Ctrl and Alt together queues nothing.
+// - With Alt, a letter (either case), a digit, '-' or '=' queues NUL and the PC's Alt scan code
+//   (Alt+Q 16 .. Alt+M 50, Alt+1 120 .. Alt+0 129, Alt+- 130, Alt+= 131); anything else nothing.
+// - With Ctrl, a character becomes a control character as the X keyboard mapping has always
+//   made it: '@'..'_' and '`'..'~' keep their low five bits (Ctrl+A and Ctrl+a 1, Ctrl+[ and
+//   Ctrl+{ 27, Ctrl+~ 30), Ctrl+3..7 give 27..31, Ctrl+/ 31, Ctrl+8 127, Ctrl+2 and Ctrl+Space
+//   NUL; only 1..31 are queued: a lone NUL would read as the first half of an extended key.
+// - Alone or with Shift, a character queues its code-page-437 byte, the PC's character set; a
+//   character outside it queues nothing.
+// - Print Screen, Menu and keys the backend cannot name queue nothing, but are keys of the game.
 //
-// So digits and the space bar give "2" "4" "6" "8" " " only when typed without Ctrl and Alt.
-// Shift and Super in `modifiers` are ignored.
-TranslatedKey translateKey(const KeyEvent& event);
+// So "2", "4", "6", "8" and " " come only from keys typed without Ctrl, Alt and Meta.
+KeyRoute translateKey(const KeyDown& down);
 
 }  // namespace racer

@@ -15,6 +15,7 @@ void RunControl::resume() {
         paused_.store(false, std::memory_order_release);
     }
     resumed_.notify_all();
+    wakeGame();
 }
 
 void RunControl::requestStop() {
@@ -23,6 +24,7 @@ void RunControl::requestStop() {
         stop_.store(true, std::memory_order_release);
     }
     resumed_.notify_all();
+    wakeGame();
 }
 
 void RunControl::holdWhilePaused() {
@@ -31,7 +33,12 @@ void RunControl::holdWhilePaused() {
         return;
     }
     std::unique_lock lock(mutex_);
-    resumed_.wait(lock, [this] { return !paused() || stopPending(); });
+    const auto released = [this] { return !paused() || stopPending(); };
+    if (released()) {
+        return;
+    }
+    holds_.fetch_add(1, std::memory_order_acq_rel);
+    resumed_.wait(lock, released);
 }
 
 }  // namespace racer

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 namespace racer {
@@ -19,12 +20,26 @@ class WindowWaker {
     WindowWaker& operator=(const WindowWaker&) = default;
 };
 
+// How the window thread wakes a game thread that rests between its polls (the page's does; the
+// desktop's only yields). Called for every key, resume and stop, so it must be cheap.
+class GameWaker {
+  public:
+    virtual void wake() = 0;
+
+  protected:
+    GameWaker() = default;
+    ~GameWaker() = default;
+    GameWaker(const GameWaker&) = default;
+    GameWaker& operator=(const GameWaker&) = default;
+};
+
 // Requests that the window thread raises and the game thread honours between its steps:
 // holding the game for Pause, a pending stop, and the game's wish for full screen, which only
-// the window thread may carry out.
+// the window thread may carry out. Each side can wake the other: the game wakes a sleeping
+// window when there is news for it, the window wakes a resting game.
 class RunControl {
   public:
-    // Window thread.
+    // Window thread. Resuming and stopping wake the game.
     void pause();
     void resume();
     void requestStop();
@@ -48,11 +63,24 @@ class RunControl {
         }
     }
 
+    // Game side, before the window thread starts: whom wakeGame wakes. The waker must live as
+    // long as the window thread.
+    void setGameWaker(GameWaker& waker) { gameWaker_.store(&waker, std::memory_order_release); }
+    // Window thread: there is news for the game (a key, a resume, a stop).
+    void wakeGame() {
+        if (GameWaker* waker = gameWaker_.load(std::memory_order_acquire)) {
+            waker->wake();
+        }
+    }
+
     [[nodiscard]] bool paused() const { return paused_.load(std::memory_order_acquire); }
     [[nodiscard]] bool stopPending() const { return stop_.load(std::memory_order_acquire); }
 
     // Game thread: blocks while the game is paused and no stop is pending.
     void holdWhilePaused();
+    // How many times the game thread has been held so far; a hold that a pending stop or a
+    // resume made unnecessary does not count.
+    [[nodiscard]] std::uint64_t holds() const { return holds_.load(std::memory_order_acquire); }
 
   private:
     std::atomic<bool> paused_{false};
@@ -61,6 +89,8 @@ class RunControl {
     // announces its sleep and then finds no request is sure to be woken by the next one.
     std::atomic<bool> fullScreenRequested_{false};
     std::atomic<WindowWaker*> waker_{nullptr};
+    std::atomic<GameWaker*> gameWaker_{nullptr};
+    std::atomic<std::uint64_t> holds_{0};
     std::mutex mutex_;
     std::condition_variable resumed_;
 };

@@ -6,8 +6,11 @@
 
 namespace racer {
 
-// What the thread that runs a window may touch, and nothing more: it pushes keys into the
-// queue, raises requests on the run control and shows the newest finished frame.
+// What the thread that runs a window may touch, and nothing more: keys go into the queue through
+// the shared key path (KeyRouter), requests go to the run control, and the newest finished frame
+// comes from the frame exchange. The two threads wake each other through the run control: the
+// game wakes a sleeping window for every new frame or request (WindowWaker), the key path and
+// the run control wake a resting game for every key, resume and stop (GameWaker).
 struct WindowLink {
     KeyQueue& keys;
     RunControl& control;

@@ -1,127 +1,155 @@
 #include "platform/web/BrowserKeys.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace racer {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, SpecialKey>, 30> kNamedSpecialKeys = {{
-    {"F1", SpecialKey::F1},           {"F2", SpecialKey::F2},
-    {"F3", SpecialKey::F3},           {"F4", SpecialKey::F4},
-    {"F5", SpecialKey::F5},           {"F6", SpecialKey::F6},
-    {"F7", SpecialKey::F7},           {"F8", SpecialKey::F8},
-    {"F9", SpecialKey::F9},           {"F10", SpecialKey::F10},
-    {"F11", SpecialKey::F11},         {"F12", SpecialKey::F12},
-    {"ArrowUp", SpecialKey::Up},      {"ArrowDown", SpecialKey::Down},
-    {"ArrowLeft", SpecialKey::Left},  {"ArrowRight", SpecialKey::Right},
-    {"Home", SpecialKey::Home},       {"End", SpecialKey::End},
-    {"PageUp", SpecialKey::PageUp},   {"PageDown", SpecialKey::PageDown},
-    {"Insert", SpecialKey::Insert},   {"Clear", SpecialKey::Begin},  // keypad 5 with Num Lock off
-    {"NumLock", SpecialKey::NumLock}, {"Shift", SpecialKey::Shift},
-    {"Control", SpecialKey::Control}, {"Alt", SpecialKey::Alt},
-    {"AltGraph", SpecialKey::Alt},    {"Meta", SpecialKey::Super},
-    {"OS", SpecialKey::Super},        {"Super", SpecialKey::Super},
+// The KeyboardEvent.key names of the keys that type no character of their own.
+constexpr std::array<std::pair<std::string_view, Key>, 43> kNamedKeys{{
+    {"F1", Key::F1},
+    {"F2", Key::F2},
+    {"F3", Key::F3},
+    {"F4", Key::F4},
+    {"F5", Key::F5},
+    {"F6", Key::F6},
+    {"F7", Key::F7},
+    {"F8", Key::F8},
+    {"F9", Key::F9},
+    {"F10", Key::F10},
+    {"F11", Key::F11},
+    {"F12", Key::F12},
+    {"ArrowUp", Key::Up},
+    {"ArrowDown", Key::Down},
+    {"ArrowLeft", Key::Left},
+    {"ArrowRight", Key::Right},
+    {"Home", Key::Home},
+    {"End", Key::End},
+    {"PageUp", Key::PageUp},
+    {"PageDown", Key::PageDown},
+    {"Insert", Key::Insert},
+    {"Delete", Key::Delete},
+    {"Clear", Key::Begin},  // the keypad's 5 with Num Lock off
+    {"Enter", Key::Enter},
+    {"Tab", Key::Tab},
+    {"Backspace", Key::Backspace},
+    {"Escape", Key::Escape},
+    {"PrintScreen", Key::PrintScreen},
+    {"ContextMenu", Key::ContextMenu},
+    {"Shift", Key::Shift},
+    {"Control", Key::Control},
+    {"Alt", Key::Alt},
+    {"AltGraph", Key::AltGraph},
+    {"Meta", Key::Meta},
+    {"OS", Key::Meta},  // older browsers' name for Meta
+    {"Super", Key::Meta},
+    {"Hyper", Key::Meta},
+    {"Fn", Key::Fn},
+    {"FnLock", Key::Fn},
+    {"CapsLock", Key::CapsLock},
+    {"NumLock", Key::NumLock},
+    {"ScrollLock", Key::ScrollLock},
+    {"Scroll", Key::ScrollLock},  // older browsers' name for Scroll Lock
 }};
 
-// Keys the browser names but the window system reports as characters. The grey Delete key
-// arrives as 127, like the desktop's; the translation turns it into the keypad's Delete.
-constexpr std::array<std::pair<std::string_view, unsigned char>, 5> kNamedCharacters = {{
-    {"Enter", 13},
-    {"Tab", 9},
-    {"Backspace", 8},
-    {"Escape", 27},
-    {"Delete", 127},
-}};
-
-constexpr std::array<std::string_view, 3> kLocks = {"CapsLock", "ScrollLock", "Fn"};
-
-// Ctrl with a character, as the X keyboard mapping gives it.
-unsigned char withCtrl(unsigned char c) {
-    if ((c >= '@' && c <= '_') || (c >= 'a' && c <= 'z')) {
-        return static_cast<unsigned char>(c & 0x1F);
+// The one character of `text` (UTF-8), or nothing when it holds none or more than one.
+std::optional<char32_t> onlyCharacter(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
     }
-    switch (c) {
-        case '2':
-        case ' ':
-            return 0;
-        case '3':
-        case '4':
-        case '5':
-        case '6':
-        case '7':
-            return static_cast<unsigned char>(c - '3' + 27);
-        case '8':
-        case '?':
-            return 127;
-        case '/':
-            return 31;
-        default:
-            return c;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = 0;
+    char32_t c = 0;
+    if (lead < 0x80) {
+        length = 1;
+        c = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        c = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        c = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        c = lead & 0x07;
+    } else {
+        return std::nullopt;
     }
+    if (text.size() != length) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) {
+            return std::nullopt;
+        }
+        c = (c << 6) | (next & 0x3F);
+    }
+    // Control characters are no key's character: the keys that type them have names.
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+        return std::nullopt;
+    }
+    return c;
 }
 
-bool isLoneModifier(SpecialKey key) {
-    return key == SpecialKey::Shift || key == SpecialKey::Control || key == SpecialKey::Alt ||
-           key == SpecialKey::Super || key == SpecialKey::NumLock;
-}
-
-bool isFunctionKey(SpecialKey key) {
-    return key >= SpecialKey::F1 && key <= SpecialKey::F12;
+bool isFunctionKey(Key key) {
+    return key >= Key::F1 && key <= Key::F12;
 }
 
 }  // namespace
 
-PageKey readBrowserKey(const BrowserKey& key) {
-    const KeyModifiers modifiers{
-        .shift = key.shift, .ctrl = key.ctrl, .alt = key.alt, .super = key.meta};
-    const bool withShortcutModifier = key.ctrl || key.alt || key.meta;
-    PageKey page;
-    page.browsersOwn = withShortcutModifier;
+KeyDown keyDownFromBrowser(const BrowserKey& key) {
+    KeyDown down;
+    down.keypad = key.numpad;
+    down.modifiers = {.shift = key.shift,
+                      .ctrl = key.ctrl && !key.altGraph,
+                      .alt = key.alt && !key.altGraph,
+                      .meta = key.meta};
+    down.locks = {.capsLock = key.capsLock, .numLock = key.numLock};
+    // Ctrl turns Pause into Break, which some browsers name "Cancel"; the key's place tells it
+    // whatever the name.
+    if (key.key == "Pause" || key.key == "Cancel" || key.code == "Pause") {
+        down.key = Key::Pause;
+        down.modifiers.ctrl = down.modifiers.ctrl || key.key == "Cancel";
+        return down;
+    }
+    for (const auto& [name, named] : kNamedKeys) {
+        if (key.key == name) {
+            down.key = named;
+            return down;
+        }
+    }
+    if (const auto character = onlyCharacter(key.key)) {
+        down.key = Key::Character;
+        down.character = *character;
+        return down;
+    }
+    // "Dead", "Unidentified", "Process" and the keys of media and other devices.
+    down.key = Key::Unidentified;
+    return down;
+}
 
-    // Ctrl turns the Pause key into Break; some browsers name it "Cancel" then.
-    if (key.code == "Pause" || key.key == "Pause" || key.key == "Cancel") {
-        page.kind = key.ctrl || key.key == "Cancel" ? PageKey::Kind::Break : PageKey::Kind::Pause;
-        page.browsersOwn = false;
-        return page;
+bool keptFromBrowser(const KeyDown& down, KeyKind kind) {
+    switch (kind) {
+        case KeyKind::Display:
+        case KeyKind::Pause:
+            return true;
+        case KeyKind::Quit:
+            // Ctrl+Break is the game's; Alt+F4 closes the browser's window where it lets it
+            // through.
+            return down.key == Key::Pause;
+        case KeyKind::Modifier:
+        case KeyKind::Lock:
+        case KeyKind::System:
+            return false;
+        case KeyKind::Game:
+            break;
     }
-    for (const auto& [name, special] : kNamedSpecialKeys) {
-        if (key.key == name) {
-            page.kind = isLoneModifier(special) ? PageKey::Kind::Modifier : PageKey::Kind::Game;
-            page.event = KeyEvent::pressed(special, modifiers);
-            page.browsersOwn =
-                page.browsersOwn || isFunctionKey(special) || page.kind == PageKey::Kind::Modifier;
-            return page;
-        }
-    }
-    for (const std::string_view lock : kLocks) {
-        if (key.key == lock) {
-            page.kind = PageKey::Kind::Modifier;
-            page.browsersOwn = true;
-            return page;
-        }
-    }
-    std::optional<unsigned char> character;
-    for (const auto& [name, c] : kNamedCharacters) {
-        if (key.key == name) {
-            character = c;
-        }
-    }
-    if (!character && key.key.size() == 1 && key.key[0] >= ' ' && key.key[0] <= '~') {
-        const auto c = static_cast<unsigned char>(key.key[0]);
-        character = key.ctrl && !key.alt ? withCtrl(c) : c;
-    }
-    if (!character) {
-        return page;
-    }
-    page.kind = PageKey::Kind::Game;
-    page.event = KeyEvent::typed(*character, modifiers);
-    if (key.alt && !key.ctrl && !key.meta && *character == 13) {
-        // Alt+Enter is the game's: it cycles the display.
-        page.browsersOwn = false;
-    }
-    return page;
+    const KeyModifiers& m = down.modifiers;
+    return !m.ctrl && !m.alt && !m.meta && !isFunctionKey(down.key);
 }
 
 }  // namespace racer

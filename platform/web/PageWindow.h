@@ -2,51 +2,54 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "platform/shared/DisplayMode.h"
-#include "platform/shared/Frame.h"
-#include "platform/shared/PauseGate.h"
+#include "platform/shared/KeyRouter.h"
+#include "platform/shared/Palette.h"
 #include "platform/shared/ThreadedPlatform.h"
 #include "platform/web/PollSignal.h"
 
-struct EmscriptenKeyboardEvent;
-
 namespace racer {
 
-// The page's side of the game, on the browser's main thread: the frame on the canvas at every
-// animation frame, the page's keys into the queue, the display modes, Pause and Ctrl+Break. It
-// never blocks: the browser draws nothing while its main thread waits.
-class PageWindow {
+// The page's side of the game, on the browser's main thread: the frame on the canvas whenever
+// the game has finished a new one, the page's keys through the shared key path, the display
+// modes and the end of the game. It never blocks: the browser draws nothing while its main
+// thread waits.
+class PageWindow final : private KeyEffects {
   public:
-    PageWindow(WindowLink link, PollSignal& signal);
+    // `signal` counts the game's polls for the page's figures.
+    PageWindow(WindowLink link, const PollSignal& signal);
+    PageWindow(const PageWindow&) = delete;
+    PageWindow& operator=(const PageWindow&) = delete;
 
     // Takes the keyboard and lays the canvas out.
     void start();
     // Once per animation frame.
     void tick();
 
+    // The page's key handler, with the key's text already in keyText(): true when the page
+    // keeps the key from the browser.
+    bool onKeyDown(int flags);
+
   private:
-    // True when the page keeps the key from the browser.
-    bool onKeyDown(const EmscriptenKeyboardEvent& event);
-    void apply(PauseGate::Effect effect);
+    void cycleDisplayMode() override;
+    void endProgram() override;
     // `gesture`: inside a key handler, where the page may enter the browser's full screen.
     void setMode(DisplayMode mode, bool gesture);
     void layOut();
     void present();
-    void endGame();
 
     WindowLink link_;
-    PollSignal* signal_;
-    std::array<std::uint32_t, 256> palette_;
-    std::vector<std::uint32_t> rgba_;
-    FramePixels lastShown_{};
-    bool shownOnce_ = false;
-    PauseGate gate_;
+    const PollSignal* signal_;
+    KeyRouter keys_;
+    RgbaFrame rgba_;
+    // KeyboardEvent.key, then .code, as the page's script writes them.
+    std::array<char, 64> keyText_{};
     // Shown as the desktop's window until the game asks for full screen, which it does at once.
     DisplayMode mode_ = DisplayMode::Windowed;
     int pageWidth_ = 0;
     int pageHeight_ = 0;
+    bool inKeyHandler_ = false;
     bool ended_ = false;
 };
 

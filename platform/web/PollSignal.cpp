@@ -9,7 +9,7 @@ namespace racer {
 // The futex is the browser's Atomics.wait on the ring count: a worker that waits on it is
 // descheduled, unlike one that yields.
 
-void PollSignal::ring() {
+void PollSignal::wake() {
     rings_.fetch_add(1, std::memory_order_acq_rel);
     emscripten_futex_wake(&rings_, 1);
 }

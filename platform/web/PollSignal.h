@@ -3,15 +3,18 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/shared/RunControl.h"
+
 namespace racer {
 
-// What the page and the game thread tell each other about polling: the page rings after every
-// key and every pause, resume or stop, so that a game thread resting between polls wakes at
-// once; the game thread counts its polls for the page's figures.
-class PollSignal {
+// What the page and the game thread tell each other about polling: the shared key path and the
+// run control ring it for every key, resume and stop (it is the game's GameWaker), so that a game
+// thread resting between polls wakes at once; the game thread counts its polls for the page's
+// figures.
+class PollSignal final : public GameWaker {
   public:
     // Page thread.
-    void ring();
+    void wake() override;
     // Game thread: rests until a ring after `seen` or until `milliseconds` have passed. A real
     // wait that leaves the processor to the page.
     void waitPast(std::uint32_t seen, double milliseconds);

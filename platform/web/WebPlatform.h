@@ -10,8 +10,11 @@ namespace racer {
 // stop parks the game thread for good, since a page cannot end a thread that never returns.
 class WebPlatform final : public ThreadedPlatform {
   public:
+    // Every key, resume and stop rings `signal`, which ends a rest at once.
     WebPlatform(GameClock clock, RunControl& control, PollSignal& signal)
-        : ThreadedPlatform(clock, control), signal_(&signal) {}
+        : ThreadedPlatform(clock, control), signal_(&signal) {
+        control.setGameWaker(signal);
+    }
 
     // Polls run freely for this long, then rest for kRestMs unless a key comes first: the page
     // keeps most of the machine while the race idles, and 20000 idle polls still take about as

@@ -97,7 +97,8 @@ class Page:
         self.call("Runtime.enable")
         self.call("Log.enable")
         self.opened_at = time.monotonic()
-        self.call("Page.navigate", url=self.url)
+        # The address asks the page for the counters that the tests read (its `racer` object).
+        self.call("Page.navigate", url=self.url + "?hooks")
 
     def close(self):
         if self.socket is not None:

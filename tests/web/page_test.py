@@ -16,12 +16,23 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from devtools import ALT, CTRL, SHIFT, Page, PageError  # noqa: E402
+from devtools import ALT, CTRL, META, SHIFT, Page, PageError  # noqa: E402
 
 W, H = 320, 200
 PLAYER_START = (10, 80)
 RIVAL_START = (10, 40)
 DIGIT_CELL = (0, 0, 8, 8)
+# key, code, Windows key code, the modifier bit the key itself sets
+LOCKS_AND_MODIFIERS = [
+    ("ScrollLock", "ScrollLock", 145, 0),
+    ("CapsLock", "CapsLock", 20, 0),
+    ("NumLock", "NumLock", 144, 0),
+    ("Shift", "ShiftLeft", 16, SHIFT),
+    ("Control", "ControlLeft", 17, CTRL),
+    ("Alt", "AltLeft", 18, ALT),
+    ("AltGraph", "AltRight", 225, 0),
+    ("Meta", "MetaLeft", 91, META),
+]
 MODES = ["stretched", "stretched smoothed", "square pixels", "square pixels smoothed", "windowed"]
 
 
@@ -257,15 +268,16 @@ def pause(page, expected):
     page.wait_for(f"racer.frames > {frames} + 30", "half a second of page frames")
     if page.evaluate("[racer.polls, racer.changes]") != [polls, changes]:
         raise PageError("the game went on during Pause")
-    # A modifier alone does not end the pause.
-    page.call("Input.dispatchKeyEvent", type="rawKeyDown", key="Shift", code="ShiftLeft",
-              windowsVirtualKeyCode=16, modifiers=SHIFT)
-    page.call("Input.dispatchKeyEvent", type="keyUp", key="Shift", code="ShiftLeft",
-              windowsVirtualKeyCode=16)
-    frames = page.evaluate("racer.frames")
-    page.wait_for(f"racer.frames > {frames} + 10", "page frames after Shift")
-    if not page.evaluate("racer.paused"):
-        raise PageError("Shift ended the pause")
+    # The locks and the lone modifiers leave the pause alone.
+    for key, code, vk, bit in LOCKS_AND_MODIFIERS:
+        page.call("Input.dispatchKeyEvent", type="rawKeyDown", key=key, code=code,
+                  windowsVirtualKeyCode=vk, modifiers=bit)
+        page.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
+                  windowsVirtualKeyCode=vk)
+        frames = page.evaluate("racer.frames")
+        page.wait_for(f"racer.frames > {frames} + 10", f"page frames after {key}")
+        if not page.evaluate("racer.paused") or page.evaluate("racer.polls") != polls:
+            raise PageError(f"{key} ended the pause")
     # Alt+Enter acts at once while paused, and the game stays held.
     page.press_modifier("Alt", ALT, "Enter", ALT)
     page.wait_for("racer.mode === 1", "Alt+Enter while paused")
@@ -348,22 +360,15 @@ def ctrl_break_countdown(page, expected):
 
 
 def browser_keys(page, expected):
-    """The canvas has the keyboard; keys the game takes stay in the page, the browser's own
-    shortcuts go through, and a held key repeats at the browser's rate."""
+    """Keys reach the game wherever the page's focus lies; keys the game takes stay in the page,
+    the browser's own shortcuts go through, and a held key repeats at the browser's rate."""
     expect_page(page, expected, [], "model 1")
-    if page.evaluate("document.activeElement && document.activeElement.id") != "screen":
-        raise PageError("the canvas does not have the keyboard when the page opens")
-    # A click on the canvas, and one on the black beside the window mode's picture.
-    for x, y, alt_enters in ((400, 300, 0), (5, 5, 4)):
-        for _ in range(alt_enters):
-            page.press_modifier("Alt", ALT, "Enter", ALT)
-        page.wait_for(f"racer.mode === {alt_enters}", MODES[alt_enters])
-        page.evaluate("racer.canvas.blur()")
-        for kind in ("mousePressed", "mouseReleased"):
-            page.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
-                      clickCount=1)
-        page.wait_for("document.activeElement && document.activeElement.id === 'screen'",
-                      f"the keyboard back on the canvas after a click at ({x}, {y})")
+    # Focus on an element of the page's own that is not the picture: the keys still reach the
+    # game.
+    page.evaluate("(() => { const b = document.createElement('button'); b.id = 'elsewhere';"
+                  " document.body.appendChild(b); b.focus(); })()")
+    if page.evaluate("document.activeElement && document.activeElement.id") != "elsewhere":
+        raise PageError("the test could not move the page's focus")
     # Read after the page's handler; F5 is then stopped by the test, or the page would reload.
     page.evaluate("globalThis.prevented = []; window.addEventListener('keydown', e => {"
                   " globalThis.prevented.push([e.key, e.defaultPrevented]);"

@@ -1,0 +1,140 @@
+// The one key path of every backend: what a sequence of keys does to the queue, the pause, the
+// display and the program.
+
+#include "platform/shared/KeyRouter.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace racer {
+namespace {
+
+using enum Key;
+
+class RecordingEffects final : public KeyEffects {
+  public:
+    int displayChanges = 0;
+    int ends = 0;
+    void cycleDisplayMode() override { ++displayChanges; }
+    void endProgram() override { ++ends; }
+};
+
+class CountingWaker final : public GameWaker {
+  public:
+    int wakes = 0;
+    void wake() override { ++wakes; }
+};
+
+constexpr KeyModifiers kCtrl{.ctrl = true};
+constexpr KeyModifiers kAlt{.alt = true};
+constexpr KeyModifiers kMeta{.meta = true};
+
+const KeyDown kPauseKey = KeyDown::named(Pause);
+const KeyDown kSix = KeyDown::typed('6');
+
+struct Expected {
+    std::vector<std::string> queued;
+    bool paused = false;
+    std::uint64_t keyDowns = 0;  // keys that went down while the game ran, queued or not
+    int displayChanges = 0;
+    int ends = 0;
+};
+
+struct RouterCase {
+    const char* what;
+    std::vector<KeyDown> keys;
+    Expected expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const RouterCase& c) {
+    return out << c.what;
+}
+
+class KeyRouterTable : public ::testing::TestWithParam<RouterCase> {};
+
+TEST_P(KeyRouterTable, QueuesPausesAndActs) {
+    KeyQueue queue;
+    RunControl control;
+    FrameExchange frames;
+    RecordingEffects effects;
+    KeyRouter router(WindowLink{queue, control, frames}, effects);
+    for (const KeyDown& key : GetParam().keys) {
+        router.press(key);
+    }
+    const Expected& want = GetParam().expected;
+    std::vector<std::string> queued;
+    for (std::string key = queue.pop(); !key.empty(); key = queue.pop()) {
+        queued.push_back(key);
+    }
+    EXPECT_EQ(queued, want.queued);
+    EXPECT_EQ(control.paused(), want.paused);
+    EXPECT_EQ(router.paused(), want.paused);
+    EXPECT_EQ(queue.keyDowns(), want.keyDowns);
+    EXPECT_EQ(effects.displayChanges, want.displayChanges);
+    EXPECT_EQ(effects.ends, want.ends);
+}
+
+// what happens | the keys, in order | queued, held, keys down, display changes, ends
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, KeyRouterTable,
+    ::testing::Values(
+        RouterCase{"a key of the game is queued", {kSix}, {{"6"}, false, 1}},
+        RouterCase{"a key that queues nothing still goes down",
+                   {KeyDown::typed('2', kCtrl), KeyDown::named(Shift), KeyDown::named(CapsLock),
+                    KeyDown::typed('6', kMeta)},
+                   {{}, false, 4}},
+        RouterCase{"Pause holds the game", {kPauseKey}, {{}, true, 0}},
+        RouterCase{"the key that ends the pause goes no further",
+                   {kPauseKey, kSix, kSix},
+                   {{"6"}, false, 1}},
+        RouterCase{"a key of the game that queues nothing ends the pause too",
+                   {kPauseKey, KeyDown::named(ContextMenu)},
+                   {{}, false, 0}},
+        RouterCase{"the locks, the lone modifiers and the system's keys leave the pause alone",
+                   {kPauseKey, KeyDown::named(ScrollLock), KeyDown::named(CapsLock),
+                    KeyDown::named(NumLock), KeyDown::named(Shift), KeyDown::named(Control),
+                    KeyDown::named(Alt), KeyDown::named(AltGraph), KeyDown::named(Meta),
+                    KeyDown::typed('6', kMeta)},
+                   {{}, true, 0}},
+        RouterCase{"a second Pause changes nothing", {kPauseKey, kPauseKey}, {{}, true, 0}},
+        RouterCase{"Alt+Enter acts while paused and leaves the game held",
+                   {kPauseKey, KeyDown::named(Enter, kAlt), KeyDown::named(Enter, kAlt)},
+                   {{}, true, 0, 2}},
+        RouterCase{"Ctrl+Break ends the game while it is held",
+                   {kPauseKey, KeyDown::named(Pause, kCtrl)},
+                   {{}, true, 0, 0, 1}},
+        RouterCase{"Alt+F4 ends the game", {KeyDown::named(F4, kAlt)}, {{}, false, 0, 0, 1}},
+        RouterCase{"the display key is not a key of the game",
+                   {KeyDown::named(Enter, kAlt), kSix},
+                   {{"6"}, false, 1, 1}}));
+
+// The window wakes a game that rests between polls for every key, resume and stop, and only
+// then: a key held back by the pause wakes it only by resuming it.
+TEST(KeyRouter, WakesTheGameForEveryKeyResumeAndStop) {
+    KeyQueue queue;
+    RunControl control;
+    FrameExchange frames;
+    CountingWaker waker;
+    control.setGameWaker(waker);
+    RecordingEffects effects;
+    KeyRouter router(WindowLink{queue, control, frames}, effects);
+
+    router.press(kSix);
+    EXPECT_EQ(waker.wakes, 1) << "a queued key";
+    router.press(KeyDown::named(Shift));
+    EXPECT_EQ(waker.wakes, 2) << "a key that goes down and queues nothing";
+    router.press(kPauseKey);
+    EXPECT_EQ(waker.wakes, 2) << "Pause needs no wake: the game holds at its next poll";
+    router.press(KeyDown::named(ScrollLock));
+    EXPECT_EQ(waker.wakes, 2) << "a lock while paused";
+    router.press(kSix);
+    EXPECT_EQ(waker.wakes, 3) << "the resume";
+    control.requestStop();
+    EXPECT_EQ(waker.wakes, 4) << "the stop";
+}
+
+}  // namespace
+}  // namespace racer
