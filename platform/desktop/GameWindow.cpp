@@ -39,6 +39,8 @@ using SteadyClock = std::chrono::steady_clock;
 // The most often the window presents: 60 times a second.
 constexpr auto kFrameInterval = std::chrono::duration_cast<SteadyClock::duration>(
     std::chrono::duration<std::int64_t, std::ratio<1, 60>>(1));
+// The longest a change of the window waits for the server's word that the last one is done.
+constexpr auto kLongestReshape = std::chrono::milliseconds(500);
 
 // Ends the process at once. exit() would run static destructors while the game thread still
 // runs; the game keeps nothing that needs saving or flushing.
@@ -123,6 +125,8 @@ class GameWindow final : private KeyEffects {
         width_ = width;
         height_ = height;
         redraw_ = true;
+        // The server has carried out the last change of the window.
+        awaitingReshape_ = false;
     }
 
     // Sleeps until something happens: an X event on either connection, a frame from the game, a
@@ -130,7 +134,13 @@ class GameWindow final : private KeyEffects {
     // something new to show.
     [[noreturn]] void run() {
         for (;;) {
+            // Carries out the work posted to the toolkit in the last pass.
             glutMainLoopEvent();
+            toolkitWork_ = false;
+            if (awaitingReshape_ && SteadyClock::now() >= reshapeDeadline_) {
+                awaitingReshape_ = false;
+            }
+            postWindowChange();
             readKeys();
             if (link_.control.takeFullScreenRequest()) {
                 setMode(DisplayMode::Stretched);
@@ -169,7 +179,6 @@ class GameWindow final : private KeyEffects {
         if (toolkitWork_) {
             // The toolkit carries out its own posted work (full screen, resizing) in its
             // next pass.
-            toolkitWork_ = false;
             return;
         }
         // Events already read from a connection would not wake the wait.
@@ -184,6 +193,9 @@ class GameWindow final : private KeyEffects {
         }
         if (link_.control.fullScreenRequested() || redraw_) {
             until = now;
+        }
+        if (awaitingReshape_) {
+            until = std::min(until.value_or(reshapeDeadline_), reshapeDeadline_);
         }
         if (wakeup_.descriptor() < 0) {
             until = std::min(until.value_or(now + kFrameInterval), now + kFrameInterval);
@@ -222,17 +234,30 @@ class GameWindow final : private KeyEffects {
     [[noreturn]] void endProgram() override { endProcess(); }
 
     void setMode(DisplayMode mode) {
-        const bool wantFullScreen = isFullScreen(mode);
-        if (wantFullScreen && !fullScreen_) {
+        mode_ = mode;
+        redraw_ = true;
+        postWindowChange();
+    }
+
+    // Asks the toolkit for the window that the display mode wants, once the server has carried
+    // out the last such request (or given no sign for a while): the toolkit decides a request by
+    // the window's state before the last one, so Alt+Enter pressed quickly into the window mode
+    // and out of it would otherwise leave the window in the wrong state.
+    void postWindowChange() {
+        const bool wantFullScreen = isFullScreen(mode_);
+        if (toolkitWork_ || awaitingReshape_ || wantFullScreen == fullScreen_) {
+            return;
+        }
+        if (wantFullScreen) {
             glutFullScreen();
-        } else if (!wantFullScreen) {
-            // Leaves full screen first if need be.
+        } else {
+            // Leaves full screen first.
             glutReshapeWindow(kWindowedWidth, kWindowedHeight);
         }
         fullScreen_ = wantFullScreen;
-        mode_ = mode;
-        redraw_ = true;
         toolkitWork_ = true;
+        awaitingReshape_ = true;
+        reshapeDeadline_ = SteadyClock::now() + kLongestReshape;
     }
 
     WindowLink link_;
@@ -250,6 +275,8 @@ class GameWindow final : private KeyEffects {
     Wakeup wakeup_;
     bool redraw_ = true;
     bool toolkitWork_ = false;
+    bool awaitingReshape_ = false;
+    SteadyClock::time_point reshapeDeadline_;
     bool shownGameFrame_ = false;
     SteadyClock::time_point lastPresent_;
 };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -149,6 +151,49 @@ std::optional<long> GameSession::residentKib() {
         }
     }
     return std::nullopt;
+}
+
+namespace {
+
+std::string firstLine(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+}  // namespace
+
+bool GameSession::gameHeld() {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(game_->pid()) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        if (firstLine(task.path() / "comm") != "game") {
+            continue;
+        }
+        // stat: "pid (comm) state ..."; schedstat: time on a processor, waiting, slices.
+        const std::string stat = firstLine(task.path() / "stat");
+        const auto close = stat.rfind(')');
+        const char state =
+            close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+        const std::string waitingIn = firstLine(task.path() / "wchan");
+        std::uint64_t runTime = 0;
+        std::istringstream(firstLine(task.path() / "schedstat")) >> runTime;
+        const bool sameRunTime = gameRunTime_ == runTime;
+        gameRunTime_ = runTime;
+        gameThreadState_ = std::string(1, state) + " in " + waitingIn;
+        return state == 'S' && waitingIn.find("futex") != std::string::npos && sameRunTime;
+    }
+    gameThreadState_ = "no thread named game";
+    return false;
+}
+
+std::string GameSession::waitUntilHeld(Milliseconds timeout) {
+    gameRunTime_.reset();
+    if (waitFor([this] { return gameHeld(); }, timeout, 20ms)) {
+        return "";
+    }
+    return "the game is not held; its thread is " + gameThreadState_;
 }
 
 }  // namespace racer::e2e

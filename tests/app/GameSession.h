@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -72,6 +73,12 @@ class GameSession {
     // Resident memory of the game in KiB (VmRSS), or nothing once it has ended.
     std::optional<long> residentKib();
 
+    // The game's thread (named "game") is held: asleep on a lock or condition, and it has not
+    // run between two looks at it. A game that polls never sleeps.
+    bool gameHeld();
+    // Waits until the game is held (after Pause, say); "" or what it last saw.
+    std::string waitUntilHeld(Milliseconds timeout = kScreenTimeout);
+
   private:
     std::optional<VirtualScreen> screen_;
     std::optional<Process> windowManager_;
@@ -79,6 +86,9 @@ class GameSession {
     std::optional<Process> game_;
     WindowId window_ = 0;
     std::optional<Image> last_;
+    // The game thread's time on a processor at the last look, in nanoseconds.
+    std::optional<std::uint64_t> gameRunTime_;
+    std::string gameThreadState_;
 };
 
 }  // namespace racer::e2e

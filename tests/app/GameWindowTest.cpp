@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/app/GameScreens.h"
@@ -113,8 +114,9 @@ std::string reach(GameSession& session, Stage stage) {
     }
     if (stage == Stage::Paused) {
         session.x().tap(XK_Pause);
-        // Long enough for the window to see it; the tests that need the hold check it.
-        std::this_thread::sleep_for(300ms);
+        if (std::string wrong = session.waitUntilHeld(); !wrong.empty()) {
+            return "Pause did not hold the game: " + wrong;
+        }
     }
     return "";
 }
@@ -244,6 +246,16 @@ TEST(GameWindow, AltEnterCyclesTheDisplayModes) {
     expectPage(session, {"6"}, kStretchedPicture, "model 2 after the display changes");
 }
 
+// A held game shows its smoothed picture once the window has handled Alt+Enter, and with it
+// every key typed before it: the keys of one connection are handled in order.
+std::string afterAltEnterSmoothed(GameSession& session) {
+    session.x().tap(XK_Return, {XK_Alt_L});
+    return session.waitForImage([](const Image& image) {
+        return countBlends(image, kStretchedPicture) > 100 ? std::string()
+                                                           : std::string("no smoothing seen");
+    });
+}
+
 TEST(GameWindow, PauseHoldsTheGameUntilTheNextKeyWhichIsNotQueued) {
     GameSession session;
     ASSERT_EQ(session.waitForGeometry(kFullScreen), "");
@@ -251,21 +263,26 @@ TEST(GameWindow, PauseHoldsTheGameUntilTheNextKeyWhichIsNotQueued) {
     ASSERT_EQ(expectDrawing(session), "") << "the race redraws by itself while no key comes";
 
     session.x().tap(XK_Pause);
-    std::this_thread::sleep_for(300ms);
-    const auto held = session.x().capture(session.window());
-    ASSERT_TRUE(held);
-    std::this_thread::sleep_for(800ms);
-    EXPECT_EQ(session.x().capture(session.window()), held) << "the game went on during Pause";
-    // A modifier alone does not end the pause.
-    session.x().tap(XK_Shift_L);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(session.x().capture(session.window()), held) << "Shift ended the pause";
+    ASSERT_EQ(session.waitUntilHeld(), "") << "Pause did not hold the game";
+    // The locks and the lone modifiers leave the pause alone; Caps Lock and Num Lock twice, so
+    // that they end as they began.
+    for (const KeySymbol key : std::initializer_list<KeySymbol>{
+             XK_Scroll_Lock, XK_Caps_Lock, XK_Caps_Lock, XK_Num_Lock, XK_Num_Lock, XK_Shift_L,
+             XK_Control_L, XK_Alt_L, XK_Super_L}) {
+        session.x().tap(key);
+    }
+    ASSERT_EQ(afterAltEnterSmoothed(session), "") << "Alt+Enter did not change the display";
+    EXPECT_EQ(session.waitUntilHeld(5s), "") << "a lock or a lone modifier ended the pause";
 
     // "6" ends the pause and goes no further: the car stays at (10, 80).
     session.x().type("6");
     EXPECT_EQ(expectDrawing(session), "") << "the game did not resume";
-    std::this_thread::sleep_for(300ms);
     const ScriptedScreen unmoved = scriptedScreen({" "});
+    // Back to the unsmoothed picture, four display steps on.
+    for (int i = 0; i < 4; ++i) {
+        session.x().tap(XK_Return, {XK_Alt_L});
+    }
+    ASSERT_EQ(session.waitForGeometry(kFullScreen), "");
     std::string wrong = session.waitForFrame(kStretchedPicture, [&](const FrameRgb& f) {
         return compareRegion(f, unmoved.frame, aroundCar(10, 80));
     });
@@ -280,7 +297,7 @@ TEST(GameWindow, PauseHoldsTheGameUntilTheNextKeyWhichIsNotQueued) {
 
     // Ctrl+Break ends the game even while it is held.
     session.x().tap(XK_Pause);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(session.waitUntilHeld(), "") << "the second Pause did not hold the game";
     session.x().tap(XK_Pause, {XK_Control_L});
     EXPECT_EQ(expectExit(session), "");
 }
@@ -407,25 +424,10 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, WindowDestroyed, ::testing
 TEST(GameWindow, ProgramKeysActAtTheFirstPressWhilePausedAndLeaveTheGameHeld) {
     GameSession session;
     ASSERT_EQ(reach(session, Stage::Paused), "");
-    const auto held = session.x().capture(session.window());
-    ASSERT_TRUE(held);
-    std::this_thread::sleep_for(500ms);
-    ASSERT_EQ(session.x().capture(session.window()), held) << "Pause did not hold the game";
-
-    // Alt+Enter: the smoothed picture at once, of the same frame.
-    session.x().tap(XK_Return, {XK_Alt_L});
-    EXPECT_EQ(session.waitForImage([](const Image& image) {
-        return countBlends(image, kStretchedPicture) > 100 ? std::string()
-                                                           : std::string("no smoothing seen");
-    }),
-              "")
+    // Alt+Enter: the smoothed picture at once, of the same frame, and the game still held.
+    EXPECT_EQ(afterAltEnterSmoothed(session), "")
         << "Alt+Enter did not change the display while paused";
-    // The display key did not end the pause: two captures apart show the same picture.
-    std::this_thread::sleep_for(300ms);
-    const auto stillHeld = session.x().capture(session.window());
-    ASSERT_TRUE(stillHeld);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(session.x().capture(session.window()), stillHeld) << "Alt+Enter ended the pause";
+    EXPECT_EQ(session.waitUntilHeld(5s), "") << "Alt+Enter ended the pause";
 
     // Alt+F4 ends the program at the first press.
     session.x().tap(XK_F4, {XK_Alt_L});
@@ -442,8 +444,16 @@ TEST(GameWindow, RedrawsAnExposedOrResizedWindowAtOnceUnderAWindowManager) {
                   [&](const Image& image) { return unscale(image, kStretchedPicture, held); }),
               "");
 
+    // The cover must really have hidden part of the picture before it goes. (The window's own
+    // capture would not tell: the server may keep what a covered window holds.)
     const WindowId cover = session.x().cover(Rect{100, 100, 400, 300});
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto shown = session.x().captureScreen(Rect{300, 250, 1, 1});
+            return shown && shown->at(0, 0) == 0xFFFFFF;
+        },
+        kScreenTimeout))
+        << "the cover is not shown";
     session.x().destroyWindow(cover);
     const auto sameFrame = [&](const Rect& picture) {
         return [&held, picture](const Image& image) {
@@ -470,19 +480,21 @@ TEST(GameWindow, RedrawsAnExposedOrResizedWindowAtOnceUnderAWindowManager) {
 TEST(GameWindow, KeysTheToolkitNeverReportsEndTheCountdownWaits) {
     GameSession session;
     ASSERT_EQ(reach(session, Stage::Countdown), "");
-    // Each digit waits a second unless a key goes down: two such keys bring "1" at once,
-    // where the countdown alone would take two seconds.
-    const auto first = Clock::now();
-    session.x().tap(XK_Scroll_Lock);
-    std::this_thread::sleep_for(150ms);
-    session.x().tap(XK_Menu);
-    const FramePixels one = countdownDigit('1');
-    ASSERT_EQ(
-        session.waitForFrame(kStretchedPicture,
-                             [&](const FrameRgb& f) { return compareRegion(f, one, kDigitCell); }),
-        "");
-    const auto after = std::chrono::duration_cast<Milliseconds>(Clock::now() - first);
-    EXPECT_LT(after, 1200ms) << "\"1\" came " << after.count() << " ms after the first key";
+    // Each digit waits a second unless a key goes down: each of the two keys brings the next
+    // digit at once, where the countdown alone would take most of a second.
+    for (const auto& [key, digit] : {std::pair<KeySymbol, char>{XK_Scroll_Lock, '2'},
+                                     std::pair<KeySymbol, char>{XK_Menu, '1'}}) {
+        const auto pressed = Clock::now();
+        session.x().tap(key);
+        const FramePixels next = countdownDigit(digit);
+        ASSERT_EQ(session.waitForFrame(
+                      kStretchedPicture,
+                      [&](const FrameRgb& f) { return compareRegion(f, next, kDigitCell); }),
+                  "");
+        const auto after = std::chrono::duration_cast<Milliseconds>(Clock::now() - pressed);
+        EXPECT_LT(after, 600ms) << "\"" << digit << "\" came " << after.count()
+                                << " ms after its key";
+    }
 }
 
 TEST(GameWindow, WithoutADisplayFailsWithTheToolkitsMessage) {

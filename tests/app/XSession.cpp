@@ -272,6 +272,10 @@ std::optional<Image> XClient::capture(WindowId window) {
     return capture(window, Rect{0, 0, g->width, g->height});
 }
 
+std::optional<Image> XClient::captureScreen(const Rect& part) {
+    return capture(DefaultRootWindow(display_), part);
+}
+
 std::optional<Image> XClient::capture(WindowId window, const Rect& part) {
     const int errorsBefore = xErrors;
     XImage* raw = XGetImage(display_, window, part.x, part.y, static_cast<unsigned>(part.width),

@@ -107,6 +107,8 @@ class XClient {
     // The window's pixels (or a part of them); nothing when they cannot be read.
     std::optional<Image> capture(WindowId window);
     std::optional<Image> capture(WindowId window, const Rect& part);
+    // What the screen shows over `part`, whichever windows show it.
+    std::optional<Image> captureScreen(const Rect& part);
 
     void focus(WindowId window);
     // Presses the modifiers in order, taps `key`, releases the modifiers in reverse order.

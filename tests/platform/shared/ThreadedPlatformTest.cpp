@@ -120,13 +120,21 @@ enum class Release { Resume, Stop };
 
 class HeldPoll : public ThreadedPlatformTest, public ::testing::WithParamInterface<Release> {};
 
+// Waits until the game thread is held as often as `times`, as a window thread could not, but a
+// test can: the run control counts each hold as it begins.
+void waitForHolds(const RunControl& control, std::uint64_t times) {
+    while (control.holds() < times) {
+        std::this_thread::yield();
+    }
+}
+
 TEST_P(HeldPoll, PollKeyIsHeldWhilePausedUntilReleased) {
     control.pause();
     platform.keys().push("8");
     std::future<std::string> poll =
         std::async(std::launch::async, [this] { return platform.pollKey(); });
     // Held: the key waits in the queue for as long as the pause lasts.
-    EXPECT_EQ(poll.wait_for(30ms), std::future_status::timeout);
+    waitForHolds(control, 1);
     EXPECT_EQ(platform.keys().size(), 1U);
 
     if (GetParam() == Release::Resume) {
@@ -142,13 +150,20 @@ INSTANTIATE_TEST_SUITE_P(Releases, HeldPoll, ::testing::Values(Release::Resume, 
                              return instance.param == Release::Resume ? "Resume" : "Stop";
                          });
 
-TEST_F(ThreadedPlatformTest, HoldWhilePausedReturnsAtOnceWhenNotPausedOrStopping) {
+TEST_F(ThreadedPlatformTest, HoldWhilePausedHoldsOnlyWhilePausedAndNoStopIsPending) {
     control.holdWhilePaused();
+    EXPECT_EQ(control.holds(), 0U) << "not paused";
+
+    control.pause();
+    std::future<void> held = std::async(std::launch::async, [this] { control.holdWhilePaused(); });
+    waitForHolds(control, 1);
+    control.resume();
+    held.get();
+
     control.pause();
     control.requestStop();
     control.holdWhilePaused();
-    EXPECT_TRUE(control.paused());
-    EXPECT_TRUE(control.stopPending());
+    EXPECT_EQ(control.holds(), 1U) << "paused with a stop pending";
 }
 
 TEST_F(ThreadedPlatformTest, WaitSecondsRunsItsTimeOnTheProcessClock) {
@@ -223,20 +238,26 @@ TEST_F(ThreadedPlatformTest, KeysQueuedBeforeTheWaitDoNotEndIt) {
     EXPECT_EQ(platform.pollKey(), "4");
 }
 
-// Time spent paused does not count towards the wait: the window thread moves the process
-// clock on by ten seconds while the game is held, and the wait still runs its own 50 ms after.
+// Time spent paused does not count towards the wait: Pause comes at the wait's first clock
+// read, the window thread moves the process clock on by ten seconds while the game is held, and
+// the wait still runs its own 50 ms after.
 TEST_F(ThreadedPlatformTest, WaitSecondsHoldsWhilePausedAndDoesNotCountThePause) {
     source.msPerRead = 10;
-    control.pause();
+    source.onRead = [this](int read) {
+        if (read == 1) {
+            control.pause();
+        }
+    };
     std::atomic<std::uint32_t> clockAtResume{0};
     std::thread window([&] {
-        std::this_thread::sleep_for(30ms);
+        waitForHolds(control, 1);
         source.processMs += 10'000;
         clockAtResume = source.processMs.load();
         control.resume();
     });
     platform.waitSeconds(0.05);
     window.join();
+    EXPECT_EQ(control.holds(), 1U);
     EXPECT_GE(source.processMs - clockAtResume, 50U);
 }
 
