@@ -217,7 +217,8 @@ class GameWindow final : private KeyEffects {
         wakeup_.awake();
     }
 
-    // Every key goes down here, in the order the X server saw them.
+    // Every key goes down here, in the order the X server saw them; the window's destruction and
+    // its being unmapped are seen here too.
     void readKeys() {
         for (const KeyDown& down : watch_->drain()) {
             if (keys_.press(down) == KeyKind::Game && hooks_.afterKey) {
@@ -227,6 +228,11 @@ class GameWindow final : private KeyEffects {
         if (watch_->windowGone()) {
             // Destroyed by another program: the game ends as when the window is closed.
             endProgram();
+        }
+        // Minimised: nobody can see the game, so it holds until the window is shown again (see
+        // docs/faithfulness.md).
+        if (watch_->windowUnmapped() != link_.control.unseen()) {
+            link_.control.setUnseen(watch_->windowUnmapped());
         }
     }
 

@@ -34,6 +34,7 @@ struct KeyWatch::Impl {
     Display* display = nullptr;
     Window window = 0;
     bool gone = false;
+    bool unmapped = false;
     std::vector<KeyDown> presses;
 };
 
@@ -64,6 +65,10 @@ bool KeyWatch::windowGone() const {
     return impl_->gone;
 }
 
+bool KeyWatch::windowUnmapped() const {
+    return impl_->unmapped;
+}
+
 int KeyWatch::descriptor() const {
     return impl_->display != nullptr ? ConnectionNumber(impl_->display) : -1;
 }
@@ -83,6 +88,14 @@ const std::vector<KeyDown>& KeyWatch::drain() {
         XNextEvent(display, &event);
         if (event.type == DestroyNotify && event.xdestroywindow.window == impl_->window) {
             impl_->gone = true;
+            continue;
+        }
+        if (event.type == UnmapNotify && event.xunmap.window == impl_->window) {
+            impl_->unmapped = true;
+            continue;
+        }
+        if (event.type == MapNotify && event.xmap.window == impl_->window) {
+            impl_->unmapped = false;
             continue;
         }
         // Only presses: some senders of synthetic keys add a release before each press, and a

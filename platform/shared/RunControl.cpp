@@ -18,6 +18,17 @@ void RunControl::resume() {
     wakeGame();
 }
 
+void RunControl::setUnseen(bool unseen) {
+    {
+        const std::lock_guard lock(mutex_);
+        unseen_.store(unseen, std::memory_order_release);
+    }
+    if (!unseen) {
+        resumed_.notify_all();
+        wakeGame();
+    }
+}
+
 void RunControl::requestStop() {
     {
         const std::lock_guard lock(mutex_);
@@ -27,13 +38,13 @@ void RunControl::requestStop() {
     wakeGame();
 }
 
-void RunControl::holdWhilePaused() {
+void RunControl::holdWhileHeld() {
     // Called before every poll: the common case takes no lock.
-    if (!paused()) {
+    if (!held()) {
         return;
     }
     std::unique_lock lock(mutex_);
-    const auto released = [this] { return !paused() || stopPending(); };
+    const auto released = [this] { return !held() || stopPending(); };
     if (released()) {
         return;
     }

@@ -34,15 +34,19 @@ class GameWaker {
 };
 
 // Requests that the window thread raises and the game thread honours between its steps:
-// holding the game for Pause, a pending stop, and the game's wish for full screen, which only
-// the window thread may carry out. Each side can wake the other: the game wakes a sleeping
-// window when there is news for it, the window wakes a resting game.
+// holding the game for Pause or while nobody can see it, a pending stop, and the game's wish for
+// full screen, which only the window thread may carry out. Each side can wake the other: the game
+// wakes a sleeping window when there is news for it, the window wakes a resting game.
 class RunControl {
   public:
     // Window thread. Resuming and stopping wake the game.
     void pause();
     void resume();
     void requestStop();
+    // Window thread: nobody can see the game (its page is hidden, its window minimised). The game
+    // is held as by Pause, and goes on by itself when it can be seen again; the player's own
+    // Pause is another hold and stays as it was.
+    void setUnseen(bool unseen);
     // Game thread: the window thread is woken to carry the request out.
     void requestFullScreen() {
         fullScreenRequested_.store(true);
@@ -73,17 +77,22 @@ class RunControl {
         }
     }
 
+    // The player's Pause.
     [[nodiscard]] bool paused() const { return paused_.load(std::memory_order_acquire); }
+    [[nodiscard]] bool unseen() const { return unseen_.load(std::memory_order_acquire); }
+    // The game must not go on: paused or unseen.
+    [[nodiscard]] bool held() const { return paused() || unseen(); }
     [[nodiscard]] bool stopPending() const { return stop_.load(std::memory_order_acquire); }
 
-    // Game thread: blocks while the game is paused and no stop is pending.
-    void holdWhilePaused();
+    // Game thread: blocks while the game is held and no stop is pending.
+    void holdWhileHeld();
     // How many times the game thread has been held so far; a hold that a pending stop or a
     // resume made unnecessary does not count.
     [[nodiscard]] std::uint64_t holds() const { return holds_.load(std::memory_order_acquire); }
 
   private:
     std::atomic<bool> paused_{false};
+    std::atomic<bool> unseen_{false};
     std::atomic<bool> stop_{false};
     // Sequentially consistent, like the frame exchange's hand-over: a window thread that
     // announces its sleep and then finds no request is sure to be woken by the next one.

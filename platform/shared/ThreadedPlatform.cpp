@@ -30,7 +30,7 @@ void ThreadedPlatform::publishFrame() {
 // a core busy, as the game always has (see docs/faithfulness.md).
 std::string ThreadedPlatform::pollKey() {
     publishFrame();
-    control().holdWhilePaused();
+    control().holdWhileHeld();
     giveUpProcessor();
     return keys().pop();
 }
@@ -54,8 +54,8 @@ void ThreadedPlatform::waitSeconds(double seconds) {
         if (control().stopPending() || keys().keyDowns() != keyDownsAtStart) {
             return;
         }
-        if (control().paused()) {
-            control().holdWhilePaused();
+        if (control().held()) {
+            control().holdWhileHeld();
             last.reset();
             continue;
         }

@@ -477,6 +477,18 @@ TEST(GameWindow, RedrawsAnExposedOrResizedWindowAtOnceUnderAWindowManager) {
         << "the resized window does not show the held frame";
 }
 
+// Nobody can see a minimised window: the game holds, and goes on by itself once it is shown.
+TEST(GameWindow, AMinimisedWindowHoldsTheGameUntilItIsShownAgain) {
+    GameSession session;
+    ASSERT_EQ(reach(session, Stage::Race), "");
+    session.x().unmap(session.window());
+    EXPECT_EQ(session.waitUntilHeld(), "") << "the game went on in a minimised window";
+    session.x().map(session.window());
+    ASSERT_TRUE(waitFor([&] { return session.x().viewable(session.window()); }, kScreenTimeout));
+    EXPECT_EQ(expectDrawing(session), "") << "the game did not go on once shown";
+    EXPECT_FALSE(session.gameHeld());
+}
+
 TEST(GameWindow, KeysTheToolkitNeverReportsEndTheCountdownWaits) {
     GameSession session;
     ASSERT_EQ(reach(session, Stage::Countdown), "");

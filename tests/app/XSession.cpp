@@ -371,6 +371,16 @@ void XClient::destroyWindow(WindowId window) {
     XSync(display_, False);
 }
 
+void XClient::unmap(WindowId window) {
+    XUnmapWindow(display_, window);
+    XSync(display_, False);
+}
+
+void XClient::map(WindowId window) {
+    XMapWindow(display_, window);
+    XSync(display_, False);
+}
+
 WindowId XClient::cover(const Rect& area) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;

@@ -118,6 +118,10 @@ class XClient {
     // Types each character of `text` that has a key of its own (digits, letters, space).
     void type(std::string_view text, Milliseconds gap = 30ms);
 
+    // Hides a window of another client, as a window manager does when it minimises it, and shows
+    // it again.
+    void unmap(WindowId window);
+    void map(WindowId window);
     // What a window manager's close button sends.
     void sendDeleteWindow(WindowId window);
     // Destroys a window of another client, as a tool that kills windows does.

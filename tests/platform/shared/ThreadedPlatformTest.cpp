@@ -150,20 +150,41 @@ INSTANTIATE_TEST_SUITE_P(Releases, HeldPoll, ::testing::Values(Release::Resume, 
                              return instance.param == Release::Resume ? "Resume" : "Stop";
                          });
 
-TEST_F(ThreadedPlatformTest, HoldWhilePausedHoldsOnlyWhilePausedAndNoStopIsPending) {
-    control.holdWhilePaused();
+TEST_F(ThreadedPlatformTest, HoldWhileHeldHoldsOnlyWhileHeldAndNoStopIsPending) {
+    control.holdWhileHeld();
     EXPECT_EQ(control.holds(), 0U) << "not paused";
 
     control.pause();
-    std::future<void> held = std::async(std::launch::async, [this] { control.holdWhilePaused(); });
+    std::future<void> held = std::async(std::launch::async, [this] { control.holdWhileHeld(); });
     waitForHolds(control, 1);
     control.resume();
     held.get();
 
     control.pause();
     control.requestStop();
-    control.holdWhilePaused();
+    control.holdWhileHeld();
     EXPECT_EQ(control.holds(), 1U) << "paused with a stop pending";
+}
+
+// Nobody can see the game: it holds as by Pause and goes on by itself when it is seen again,
+// unless the player paused it meanwhile, which only the next key of the game ends.
+TEST_F(ThreadedPlatformTest, AnUnseenGameHoldsUntilSeenAndKeepsThePlayersPause) {
+    control.setUnseen(true);
+    std::future<std::string> poll =
+        std::async(std::launch::async, [this] { return platform.pollKey(); });
+    waitForHolds(control, 1);
+    control.pause();
+    control.setUnseen(false);
+    EXPECT_EQ(poll.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_TRUE(control.held()) << "the player's Pause outlasts the hiding";
+    control.resume();
+    EXPECT_EQ(poll.get(), "");
+
+    control.setUnseen(true);
+    poll = std::async(std::launch::async, [this] { return platform.pollKey(); });
+    waitForHolds(control, 2);
+    control.setUnseen(false);
+    EXPECT_EQ(poll.get(), "") << "seen again, the game goes on by itself";
 }
 
 TEST_F(ThreadedPlatformTest, WaitSecondsRunsItsTimeOnTheProcessClock) {
