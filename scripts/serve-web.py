@@ -81,7 +81,8 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
             self.close_connection = True
         except Exception as error:  # noqa: BLE001 - the server must outlive any one request
             self.close_connection = True
-            self.log_error("request failed: %s", error)
+            sys.stderr.write(f"{PROGRAM}: {self.address_string()}: {self.requestline!r} failed: "
+                             f"{error!r}\n")
             try:
                 self.send_error(500, "Internal Server Error")
             except Exception:  # noqa: BLE001 - the connection may be gone already
@@ -132,8 +133,9 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, format, *args):
         pass
 
+    # Every refusal is an answer to the client; the terminal stays quiet.
     def log_error(self, format, *args):
-        sys.stderr.write(f"{PROGRAM}: {self.address_string()}: {format % args}\n")
+        pass
 
 
 class PageServer(http.server.ThreadingHTTPServer):
