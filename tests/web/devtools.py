@@ -261,13 +261,6 @@ class Page:
         self.wait_for("globalThis.racer !== undefined && racer.changes > 0",
                       "the first picture", timeout=timeout)
 
-    def first_picture_at(self):
-        """When the game's first picture was drawn, in the browser's wall-clock milliseconds
-        (read once the first picture is there: the selection page stands until a key)."""
-        self.wait_until_running()
-        return self.evaluate("racer.changes === 1 ? performance.timeOrigin + racer.lastChangeAt"
-                             " : null")
-
     def running_build(self):
         """Whatever the game's own objects say about the build that runs: the script's and the
         module's marks, where a test put some in (see start_test.py)."""

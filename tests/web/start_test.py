@@ -33,12 +33,13 @@ FAILURE_DEADLINE = 10.0
 
 
 class Folder:
-    """A copy of the built page folder in a temporary folder, to break or to change."""
+    """A copy of a page folder (in a temporary folder of its own unless `work` is given), to
+    break or to change."""
 
-    def __init__(self, built):
-        self.work = tempfile.mkdtemp(prefix="racer-start-")
-        self.path = os.path.join(self.work, "page")
-        shutil.copytree(built, self.path)
+    def __init__(self, source, work=None, name="page"):
+        self.work = work or tempfile.mkdtemp(prefix="racer-start-")
+        self.path = os.path.join(self.work, name)
+        shutil.copytree(source, self.path)
 
     def file(self, name):
         return os.path.join(self.path, name)
@@ -158,10 +159,8 @@ def new_build(args):
                                   a.read("service-worker.js").decode()).group(1)
 
             # Build B: every kind of file changed, and its own service worker.
-            b = os.path.join(a.work, "page-b")
-            shutil.copytree(a.path, b)
-            edit = Folder.__new__(Folder)
-            edit.path = b
+            edit = Folder(a.path, work=a.work, name="page-b")
+            b = edit.path
             edit.write("index.html", edit.read("index.html").replace(
                 b"<head>", b'<head>\n<meta name="racer-build" content="B">', 1))
             edit.write("passage-racer.js",
