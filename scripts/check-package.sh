@@ -174,6 +174,12 @@ copyright=$work/unpacked/usr/share/doc/passage-racer/copyright
 grep -q '^Files: platform/shared/Font8x8.cpp$' "$copyright" &&
     grep -q '^License: CC-BY-SA-4.0$' "$copyright" || fail "the copyright file lacks the font's licence"
 pass "copyright names the font's licence, CC BY-SA 4.0"
+# The game's own code: the paragraph for every file names the MIT (Expat) licence, as LICENSE does.
+awk '/^Files: \*$/ { files = 1; next } files && /^License:/ { print; exit }' "$copyright" |
+    grep -qx 'License: Expat' || fail "the copyright file does not put the game's code under Expat"
+grep -qF '<project_license>MIT</project_license>' "$work/unpacked$metainfo" ||
+    fail "the AppStream metadata does not name the MIT licence"
+pass "copyright and AppStream metadata name the game's licence, MIT (Expat)"
 
 say "installing the package (apt-get install ./$(basename "$deb"))"
 package_installed=1

@@ -4,7 +4,8 @@
 #   scripts/dev.sh play    install what is missing, build, start the game
 #   scripts/dev.sh test    install what is missing, build, run every test
 #   scripts/dev.sh web     install what is missing, build the page, serve it on this machine
-#   scripts/dev.sh web-figures   the page's sizes, start-up, latency and pace beside the desktop's
+#   scripts/dev.sh web-figures   the page's sizes, first and repeat visits, latency and pace
+#                                beside the desktop's
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 

@@ -5,12 +5,14 @@ by the same ids. Every wait is on a condition the page reports, with a deadline.
 """
 
 import base64
+import http.server
 import json
 import os
 import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.request
 
@@ -48,30 +50,113 @@ def find_browser():
     raise PageError("no Chromium on PATH")
 
 
-class Page:
-    """A served page folder open in headless Chromium."""
+class IsolatingHost:
+    """The project's server, scripts/serve-web.py: it sends the cross-origin isolation headers."""
 
-    def __init__(self, folder, width=1280, height=800):
-        self.server = None
+    def __init__(self, folder):
+        self.server = subprocess.Popen(
+            ["python3", SERVER, folder, "--port", "0"],
+            stdout=subprocess.PIPE, text=True)
+        self.url = self.server.stdout.readline().strip()
+        if not self.url.startswith("http://127.0.0.1:"):
+            self.stop()
+            raise PageError(f"the server did not start: {self.url!r}")
+
+    def stop(self):
+        stop_process(self.server)
+
+
+class StaticHost:
+    """A static host as most are: it serves a folder's files with their usual content types
+    (or those given in `types`, by file name) and no headers of its own, unless `isolating`
+    adds the two cross-origin isolation headers."""
+
+    def __init__(self, folder, isolating=False, types=None):
+        types = dict(types or {})
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                              ".js": "text/javascript", ".wasm": "application/wasm",
+                              ".webmanifest": "application/manifest+json"}
+
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=folder, **kwargs)
+
+            def guess_type(self, path):
+                return types.get(os.path.basename(path)) or super().guess_type(path)
+
+            def end_headers(self):
+                if isolating:
+                    self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+                    self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+                super().end_headers()
+
+            def log_message(self, format, *args):
+                pass
+
+        class Server(http.server.ThreadingHTTPServer):
+            daemon_threads = True
+
+            # A browser that drops a connection it no longer needs is no fault of the page.
+            def handle_error(self, request, client_address):
+                pass
+
+        self.server = Server(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        if self.thread is not None:
+            self.server.shutdown()
+            self.server.server_close()
+            self.thread.join()
+            self.thread = None
+
+
+def stop_process(process):
+    if process is not None and process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def with_hooks(url):
+    """The address with the query that makes the page define its test object."""
+    return url + ("&" if "?" in url else "?") + "hooks"
+
+
+class Page:
+    """A served page folder open in headless Chromium.
+
+    `host` serves the folder: the project's own server unless a test gives another. Each of
+    `before_load` runs in every new document before the page's scripts, and each (method,
+    params) of `calls` is sent before the first visit. `url` opens another address than the
+    host's (a file: address, say)."""
+
+    def __init__(self, folder, width=1280, height=800, host=None, before_load=(), calls=(),
+                 url=None):
+        self.host = None
         self.browser = None
         self.profile = tempfile.mkdtemp(prefix="racer-page-")
         self.socket = None
         self.next_id = 0
         # The page's console errors and uncaught exceptions, for a failure to show.
         self.troubles = []
+        # The addresses the page's own frame went to: the first visit and every reload.
+        self.navigations = []
         try:
-            self._start(folder, width, height)
+            self.host = host if host is not None else IsolatingHost(folder)
+            self.url = url or self.host.url
+            self._start(width, height, before_load, calls)
         except BaseException:
             self.close()
             raise
 
-    def _start(self, folder, width, height):
-        self.server = subprocess.Popen(
-            ["python3", SERVER, folder, "--port", "0"],
-            stdout=subprocess.PIPE, text=True)
-        self.url = self.server.stdout.readline().strip()
-        if not self.url.startswith("http://127.0.0.1:"):
-            raise PageError(f"the server did not start: {self.url!r}")
+    def _start(self, width, height, before_load, calls):
         log = open(os.path.join(self.profile, "browser.log"), "w+")
         self.browser = subprocess.Popen(
             [find_browser(), "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
@@ -96,9 +181,19 @@ class Page:
         self.call("Page.enable")
         self.call("Runtime.enable")
         self.call("Log.enable")
+        for source in before_load:
+            self.call("Page.addScriptToEvaluateOnNewDocument", source=source)
+        for method, params in calls:
+            self.call(method, **params)
+        self.navigate()
+
+    def navigate(self, url=None):
+        """Opens the page's address (or `url`) in the tab, as a player typing it would."""
         self.opened_at = time.monotonic()
-        # The address asks the page for the counters that the tests read (its `racer` object).
-        self.call("Page.navigate", url=self.url + "?hooks")
+        self.opened_at_ms = time.time() * 1000
+        # The address asks the page for the counters that the tests read (its `racer` object);
+        # the page is otherwise the shipped one.
+        self.call("Page.navigate", url=with_hooks(url or self.url))
 
     def close(self):
         if self.socket is not None:
@@ -106,14 +201,9 @@ class Page:
                 self.socket.close()
             except Exception:
                 pass
-        for process in (self.browser, self.server):
-            if process is not None and process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop_process(self.browser)
+        if self.host is not None:
+            self.host.stop()
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def __enter__(self):
@@ -146,6 +236,8 @@ class Page:
         elif method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "assert"):
             args = [str(a.get("value", a.get("description", ""))) for a in params.get("args", [])]
             self.troubles.append("console: " + " ".join(args))
+        elif method == "Page.frameNavigated" and not params["frame"].get("parentId"):
+            self.navigations.append(params["frame"]["url"])
         elif method == "Log.entryAdded" and params["entry"].get("level") == "error":
             entry = params["entry"]
             self.troubles.append(f"browser: {entry.get('text', '')} {entry.get('url', '')}".strip())
@@ -172,9 +264,22 @@ class Page:
 
     # The game's page ------------------------------------------------------------------------
 
-    def wait_until_running(self):
+    def wait_until_running(self, timeout=20.0):
         self.wait_for("globalThis.racer !== undefined && racer.changes > 0",
-                      "the first picture")
+                      "the first picture", timeout=timeout)
+
+    def running_build(self):
+        """Whatever the game's own objects say about the build that runs: the script's and the
+        module's marks, where a test put some in (see start_test.py)."""
+        return self.evaluate(
+            "({script: globalThis.racerBuildMark || null,"
+            " module: typeof wasmModule === 'undefined' ? null :"
+            " WebAssembly.Module.customSections(wasmModule, 'racer-build')"
+            ".map(b => new TextDecoder().decode(b))[0] || null})")
+
+    def shown_text(self):
+        """The page's text as the player sees it (hidden elements left out)."""
+        return self.evaluate("document.body ? document.body.innerText : ''").strip()
 
     def press(self, name, modifiers=0):
         key, code, vk, text = KEYS[name]

@@ -3,10 +3,13 @@
 
     web_figures.py PAGE_FOLDER RACER_BENCH WEB_EXPECTED_FRAMES
 
-Prints the sizes of the page's files (and gzipped), page load to first picture, key press to
-the shown move, the presentation rate while the race idles, and the time of 20000 idle polls in
-the page beside the desktop's (Google Benchmark's BM_IdlePollsToForcedRedraw), measured before
-and after the page so that both see the same machine.
+Prints the sizes of the page's files (and gzipped) and of what the service worker keeps, the
+time from opening the page to its first picture on a first visit (from a host that sends the
+isolation headers, and from one that does not) and on a repeat visit served from the kept files
+(with the host up, and with it gone), key press to the shown move, the presentation rate while
+the race idles, and the time of 20000 idle polls in the page beside the desktop's (Google
+Benchmark's BM_IdlePollsToForcedRedraw), measured before and after the page so that both see
+the same machine.
 """
 
 import gzip
@@ -19,9 +22,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from devtools import Page  # noqa: E402
+from devtools import IsolatingHost, Page, StaticHost  # noqa: E402
 
-LOADS = 7
+FIRST_VISITS = 5
+REPEAT_VISITS = 7
 PRESSES = 60
 IDLE_WINDOWS = 4
 IDLE_WINDOW_S = 3.0
@@ -54,20 +58,64 @@ def desktop_idle(bench):
     return [r["real_time"] for r in runs if r.get("run_type") == "iteration"]
 
 
-def first_pictures(page):
-    """Per load: navigation start to the module running, and to the first picture. Reloads
-    come at random moments, since start-up waits for the next calendar second."""
-    runtime, picture = [], []
-    for _ in range(LOADS):
-        time.sleep(random.uniform(0, 1))
-        page.call("Page.reload", ignoreCache=True)
-        # A fresh page: no racer object yet, or one without a picture.
-        page.wait_for("document.readyState !== 'loading' && globalThis.racer &&"
-                      " racer.changes > 0", "the first picture")
-        at = page.evaluate("[racer.runtimeAt, racer.lastChangeAt]")
-        runtime.append(at[0])
-        picture.append(at[1])
-    return runtime, picture
+def visit_times(page):
+    """Opening the page to the module running and to the first picture, in ms, of the visit
+    just made (a reload that it needed included)."""
+    page.wait_until_running()
+    at = page.evaluate("[performance.timeOrigin + racer.runtimeAt,"
+                       " performance.timeOrigin + racer.lastChangeAt, racer.changes]")
+    if at[2] != 1:
+        raise RuntimeError("the first picture was not the only one when read")
+    return at[0] - page.opened_at_ms, at[1] - page.opened_at_ms, len(page.navigations)
+
+
+def first_visits(folder, make_host):
+    """Each visit in a fresh browser profile: nothing kept, the service worker new."""
+    runtime, picture, reloads = [], [], []
+    for _ in range(FIRST_VISITS):
+        with Page(None, 1280, 800, host=make_host(folder)) as page:
+            r, p, n = visit_times(page)
+        runtime.append(r)
+        picture.append(p)
+        reloads.append(n - 1)
+    return runtime, picture, reloads
+
+
+def kept(page):
+    """Files and bytes in the service worker's caches, and the origin's whole storage use."""
+    return page.evaluate(
+        "(async () => { let files = 0, bytes = 0; for (const key of await caches.keys()) {"
+        " const cache = await caches.open(key); for (const request of await cache.keys()) {"
+        " files++; bytes += (await (await cache.match(request)).arrayBuffer()).byteLength; } }"
+        " return [files, bytes, (await navigator.storage.estimate()).usage]; })()")
+
+
+def repeat_visits(folder):
+    """Visits after the first, at random moments, served from the kept files: with the host up
+    (the service worker also asks it for a newer build), then with the host gone."""
+    host = IsolatingHost(folder)
+    with Page(None, 1280, 800, host=host) as page:
+        page.wait_until_running()
+        want = len([n for n in os.listdir(folder) if n != "service-worker.js"])
+        page.wait_for(f"(async () => {{ const r = await navigator.serviceWorker.getRegistration();"
+                      f" return r && r.active && r.active.state === 'activated' &&"
+                      f" (await (await caches.open((await caches.keys())[0] || 'none')).keys())"
+                      f".length === {want}; }})()", "the service worker keeping the files")
+        storage = kept(page)
+        times = {}
+        for online in (True, False):
+            if not online:
+                host.stop()
+            runtime, picture = [], []
+            for _ in range(REPEAT_VISITS):
+                time.sleep(random.uniform(0, 1))
+                page.navigate()
+                r, p, _ = visit_times(page)
+                runtime.append(r)
+                picture.append(p)
+            times[online] = (runtime, picture)
+        served = page.evaluate("!!navigator.serviceWorker.controller")
+    return storage, times, served
 
 
 def watched_pixel(tool, x, y):
@@ -126,9 +174,10 @@ def main():
     folder, bench, tool = sys.argv[1:4]
     sizes(folder)
     desktop_before = desktop_idle(bench)
+    isolating = first_visits(folder, IsolatingHost)
+    plain = first_visits(folder, StaticHost)
+    storage, repeats, served = repeat_visits(folder)
     with Page(folder, 1280, 800) as page:
-        page.wait_until_running()
-        loads = first_pictures(page)
         page.wait_until_running()
         latencies = key_to_move(page, tool)
         idle = idle_race(page)
@@ -139,10 +188,24 @@ def main():
         held = idle_race(page)
     desktop_after = desktop_idle(bench)
 
-    print(f"\nPage load ({LOADS} reloads at random moments, from navigation start):")
-    print("  module running:  " + spread(loads[0], "ms"))
-    print("  first picture:   " + spread(loads[1], "ms") +
-          " (the clock's start-up waits for the next calendar second, 0..1 s)")
+    print(f"\nWhat the service worker keeps: {storage[0]} files, {storage[1]} bytes"
+          f" (the origin's storage in use: {storage[2]} bytes)")
+    print("\nOpening the page to its first picture (the game's start-up waits for the next"
+          " calendar second, 0..1 s, in every figure):")
+    for what, (runtime, picture, reloads) in (
+            (f"first visit, host sending the isolation headers ({FIRST_VISITS} fresh profiles)",
+             isolating),
+            (f"first visit, host sending no headers ({FIRST_VISITS} fresh profiles)", plain)):
+        print(f"  {what}, reloads {sorted(set(reloads))}:")
+        print("    module running: " + spread(runtime, "ms"))
+        print("    first picture:  " + spread(picture, "ms"))
+    for online, what in ((True, "host up"), (False, "host gone")):
+        runtime, picture = repeats[online]
+        print(f"  repeat visit from the kept files, {what} ({REPEAT_VISITS} visits at random"
+              " moments):")
+        print("    module running: " + spread(runtime, "ms"))
+        print("    first picture:  " + spread(picture, "ms"))
+    print(f"  the last repeat visit was served by the service worker: {served}")
     print(f"\nKey press to shown move ({PRESSES} presses of '6' 50..250 ms apart, keydown in the"
           " page to the canvas showing the car one pixel on):")
     print("  " + spread(latencies, "ms"))

@@ -3,7 +3,8 @@
 //
 // Usage: render-png <icon-dir> <image-dir>
 //
-// Writes <icon-dir>/passage-racer-{32,64,256}.png (car model 1 on the game's black) and
+// Writes <icon-dir>/passage-racer-{32,64,192,256,512}.png (car model 1 on the game's black; the
+// desktop installs 32, 64 and 256, the page's manifest names 192 and 512) and
 // <image-dir>/selection.png, <image-dir>/race.png (the selection page of model 1 and the first
 // race screen of level 1, doubled in size). Every picture is an indexed PNG with the VGA default
 // palette, scaled by whole factors without smoothing. The clock stands still at a fixed time of
@@ -135,7 +136,7 @@ void renderIcons(const std::filesystem::path& dir) {
     expectPixel(platform.frame(), 0, kTop + 10, car.bodyColor, "no car in the icon square");
 
     const IndexedImage square = crop(platform.frame(), 0, 0, kSquare, kSquare);
-    for (int size : {32, 64, 256}) {
+    for (int size : {32, 64, 192, 256, 512}) {
         writePng(dir / ("passage-racer-" + std::to_string(size) + ".png"),
                  scaled(square, size / kSquare));
     }
