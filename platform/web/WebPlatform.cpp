@@ -12,17 +12,26 @@ void WebPlatform::giveUpProcessor() {
     if (++pollsSinceClockRead_ < kPollsPerClockRead) {
         return;
     }
+    pacedPolls_ += pollsSinceClockRead_;
     pollsSinceClockRead_ = 0;
-    if (emscripten_get_now() - burstStart_ < kBurstMs) {
+    const double now = emscripten_get_now();
+    if (now - lastLook_ > kLongestGapMs) {
+        paceStart_ = now;
+        pacedPolls_ = 0;
+    }
+    lastLook_ = now;
+    // When the polls made so far are due at the desktop's pace.
+    const double due = paceStart_ + pacedPolls_ / kPollsPerMs;
+    if (due - now < kShortestRestMs) {
         return;
     }
     // The ring count is read before the queue is looked at: a key pushed in between changes
     // the count, and the wait then returns at once.
     const std::uint32_t seen = signal_->rings();
     if (keys().empty()) {
-        signal_->waitPast(seen, kRestMs);
+        signal_->waitPast(seen, due - now);
     }
-    burstStart_ = emscripten_get_now();
+    lastLook_ = emscripten_get_now();
 }
 
 }  // namespace racer
