@@ -21,6 +21,16 @@ void racer_page_show_ended();
 EMSCRIPTEN_KEEPALIVE int racer_page_key_down(racer::PageWindow* window, int flags) {
     return window->onKeyDown(flags) ? 1 : 0;
 }
+
+// The game thread's polls so far, for the page's tests.
+EMSCRIPTEN_KEEPALIVE double racer_page_polls(const racer::PageWindow* window) {
+    return static_cast<double>(window->polls());
+}
+
+// Called by the page's script when the page is hidden or shown, and once at the start.
+EMSCRIPTEN_KEEPALIVE void racer_page_visibility(racer::PageWindow* window, int hidden) {
+    window->onVisibility(hidden != 0);
+}
 }
 
 namespace racer {
@@ -95,6 +105,12 @@ bool PageWindow::onKeyDown(int flags) {
     const KeyKind kind = keys_.press(down);
     inKeyHandler_ = false;
     return keptFromBrowser(down, kind);
+}
+
+// While the page is hidden nobody can see the game: it holds as by Pause, and goes on by itself
+// once the page is shown (see docs/faithfulness.md).
+void PageWindow::onVisibility(bool hidden) {
+    link_.control.setUnseen(hidden && !ended_);
 }
 
 void PageWindow::cycleDisplayMode() {

@@ -30,6 +30,9 @@ class PageWindow final : private KeyEffects {
     // The page's key handler, with the key's text already in keyText(): true when the page
     // keeps the key from the browser.
     bool onKeyDown(int flags);
+    // The page's visibility changed.
+    void onVisibility(bool hidden);
+    [[nodiscard]] std::uint64_t polls() const { return signal_->polls(); }
 
   private:
     void cycleDisplayMode() override;

@@ -32,8 +32,14 @@ mergeInto(LibraryManager.library, {
       PageView.hooks = {
         canvas: canvas, context: PageView.context,
         frames: 0, changes: 0, lastChangeAt: null, keys: 0, lastKeyAt: null,
-        polls: 0, mode: -1, paused: false, ended: false, watch: null,
+        polls: 0, mode: -1, paused: false, hidden: false, ended: false, watch: null,
         runtimeAt: PageView.runtimeAt,
+        // The game thread's polls now, also while the page draws nothing (hidden, say).
+        livePolls: function() { return _racer_page_polls(window); },
+        // The module the page runs, whose marks tell the page's tests which build runs, and its
+        // runtime's abort, as a fault inside the game would call it.
+        wasmModule: wasmModule,
+        abortRuntime: function(why) { abort(why); },
       };
       globalThis.racer = PageView.hooks;
     }
@@ -58,6 +64,15 @@ mergeInto(LibraryManager.library, {
         event.preventDefault();
       }
     }, true);
+    // Nobody watching, nothing spent: a hidden page holds the game as Pause does.
+    const visibility = function() {
+      _racer_page_visibility(window, document.hidden ? 1 : 0);
+      if (PageView.hooks) {
+        PageView.hooks.hidden = document.hidden;
+      }
+    };
+    document.addEventListener('visibilitychange', visibility);
+    visibility();
   },
 
   racer_page_width: function() { return document.documentElement.clientWidth; },

@@ -187,13 +187,14 @@ class Page:
             self.call(method, **params)
         self.navigate()
 
-    def navigate(self, url=None):
+    def navigate(self, url=None, hooks=True):
         """Opens the page's address (or `url`) in the tab, as a player typing it would."""
         self.opened_at = time.monotonic()
         self.opened_at_ms = time.time() * 1000
         # The address asks the page for the counters that the tests read (its `racer` object);
         # the page is otherwise the shipped one.
-        self.call("Page.navigate", url=with_hooks(url or self.url))
+        target = url or self.url
+        self.call("Page.navigate", url=with_hooks(target) if hooks else target)
 
     def close(self):
         if self.socket is not None:
@@ -273,8 +274,8 @@ class Page:
         module's marks, where a test put some in (see start_test.py)."""
         return self.evaluate(
             "({script: globalThis.racerBuildMark || null,"
-            " module: typeof wasmModule === 'undefined' ? null :"
-            " WebAssembly.Module.customSections(wasmModule, 'racer-build')"
+            " module: !globalThis.racer || !racer.wasmModule ? null :"
+            " WebAssembly.Module.customSections(racer.wasmModule, 'racer-build')"
             ".map(b => new TextDecoder().decode(b))[0] || null})")
 
     def shown_text(self):

@@ -9,6 +9,7 @@ page has not been built.
 """
 
 import argparse
+import base64
 import json
 import os
 import subprocess
@@ -397,9 +398,84 @@ def browser_keys(page, expected):
     expect_page(page, expected, ["4", "6", "6", "6"], "model 3 after a held 6")
 
 
+def hidden_page(page, expected):
+    """Nobody watching, nothing spent: a hidden page holds the game as Pause does and goes on by
+    itself once shown again; the player's own Pause outlasts the hiding."""
+    start_race(page, expected)
+    window = page.call("Browser.getWindowForTarget")["windowId"]
+
+    def window_state(state):
+        page.call("Browser.setWindowBounds", windowId=window, bounds={"windowState": state})
+
+    window_state("minimized")
+    page.wait_for("document.hidden", "the page hidden")
+    polls = live_polls_standing_still(page, "the game thread to stop while the page is hidden")
+    window_state("normal")
+    page.wait_for(f"!document.hidden && racer.livePolls() > {polls}",
+                  "the game going on by itself once the page is shown")
+    changes = page.evaluate("racer.changes")
+    page.wait_for(f"racer.changes > {changes} + 10", "new pictures once the page is shown")
+
+    page.press("Pause")
+    page.wait_for("racer.paused", "the pause")
+    window_state("minimized")
+    page.wait_for("document.hidden", "the page hidden again")
+    window_state("normal")
+    page.wait_for("!document.hidden", "the page shown again")
+    live_polls_standing_still(page, "the game still held by the player's pause")
+    if not page.evaluate("racer.paused"):
+        raise PageError("showing the page ended the player's pause")
+    page.press("6")
+    page.wait_for("!racer.paused", "the end of the pause")
+
+
+def live_polls_standing_still(page, what):
+    """The game thread's poll count, read from the game, once it has not moved for 100 ms."""
+    return page.wait_for("(() => { const p = racer.livePolls(); return new Promise(r =>"
+                         " setTimeout(() => r(racer.livePolls() === p ? [p] : null), 100)); })()",
+                         what, timeout=10)[0]
+
+
+def no_test_object(page, expected):
+    """The shipped page, opened at its own address, defines no test object, and plays."""
+    page.navigate(hooks=False)
+    page.wait_for("document.readyState === 'complete'", "the page loaded")
+    want = expected.rgb(expected.screen([])["frame"])
+
+    def shown():
+        text = page.evaluate(
+            "(() => { const c = document.getElementById('screen');"
+            " const d = c.getContext('2d').getImageData(0, 0, 320, 200).data;"
+            " let s = ''; for (let i = 0; i < d.length; i += 4)"
+            " s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);"
+            " return btoa(s); })()")
+        raw = base64.b64decode(text)
+        return [raw[i] << 16 | raw[i + 1] << 8 | raw[i + 2] for i in range(0, len(raw), 3)]
+
+    wait_for_canvas_with(shown, lambda f: region_diff(f, want, (0, 0, W, H), "model 1"),
+                         "model 1 on the shipped page")
+    # The one name the game's script defines is the function that makes the game; everything
+    # the game draws with stays inside what it made.
+    defined = page.evaluate("Object.getOwnPropertyNames(globalThis)"
+                            ".filter(n => /racer|^Module$|PageView|^HEAP/i.test(n))")
+    if defined != ["createPassageRacer"]:
+        raise PageError(f"the shipped page defines {defined}")
+
+
+def wait_for_canvas_with(read, check, what, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    wrong = "never read"
+    while time.monotonic() < deadline:
+        wrong = check(read())
+        if not wrong:
+            return
+        time.sleep(0.05)
+    raise PageError(f"{what}: {wrong}")
+
+
 CASES = {f.__name__: f for f in
          (selection_pages, race_start_and_move, display_modes, pause, ctrl_break,
-          ctrl_break_countdown, browser_keys)}
+          ctrl_break_countdown, browser_keys, hidden_page, no_test_object)}
 
 
 def main():

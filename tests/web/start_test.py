@@ -361,7 +361,7 @@ def runtime_abort(args):
     with Page(args.page, 800, 600) as page:
         page.wait_until_running()
         page.opened_at = time.monotonic()
-        page.evaluate("setTimeout(() => abort('a test stops the runtime'), 0); true")
+        page.evaluate("setTimeout(() => racer.abortRuntime('a test stops the runtime'), 0); true")
         text, after = wait_for_words(page, STOPPED, "the runtime's abort")
         if "a test stops the runtime" not in text or "Reload" not in text:
             raise PageError(f"after the abort the page says {text!r}")
