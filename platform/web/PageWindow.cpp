@@ -2,16 +2,24 @@
 
 #include <emscripten/emscripten.h>
 
+#include <chrono>
 #include <string_view>
 
 #include "platform/web/BrowserKeys.h"
+#include "platform/web/PageLayout.h"
+
+// The page's script reads a layout as twelve ints.
+static_assert(sizeof(racer::PageLayout) == 12 * sizeof(int));
 
 // The page's script (page-library.js).
 extern "C" {
-void racer_page_start(racer::PageWindow* window, char* keyText);
-int racer_page_width();
-int racer_page_height();
-void racer_page_place_canvas(int x, int y, int width, int height, int smoothed);
+int racer_page_start(racer::PageWindow* window, char* keyText);
+int racer_page_pad_shown();
+double racer_page_pixel_ratio();
+int racer_page_device_width();
+int racer_page_device_height();
+void racer_page_place(const racer::PageLayout* layout, double ratio, int smoothed, int padShown);
+void racer_page_read_pads(float* out, int most);
 void racer_page_draw(const void* rgba, int bytes);
 void racer_page_note_tick(double polls, int mode, int paused);
 void racer_page_full_screen(int on);
@@ -25,6 +33,16 @@ EMSCRIPTEN_KEEPALIVE int racer_page_key_down(racer::PageWindow* window, int flag
 // The game thread's polls so far, for the page's tests.
 EMSCRIPTEN_KEEPALIVE double racer_page_polls(const racer::PageWindow* window) {
     return static_cast<double>(window->polls());
+}
+
+// Every key that has gone down to the game so far, for the page's tests.
+EMSCRIPTEN_KEEPALIVE double racer_page_keys_down(const racer::PageWindow* window) {
+    return static_cast<double>(window->keysDown());
+}
+
+// Called by the page's script when a key of the touch pad goes down or up.
+EMSCRIPTEN_KEEPALIVE void racer_page_pad_key(racer::PageWindow* window, int key, int down) {
+    window->onPadKey(key, down != 0);
 }
 
 // Called by the page's script when the page is hidden or shown, and once at the start.
@@ -49,24 +67,53 @@ constexpr int kNumpad = 128;
 
 constexpr std::size_t kKeyTextSize = 32;
 
+// The touch pad's keys, each repeating while held as a keyboard's key does. Their numbers for
+// the held keys come after the game pads'.
+constexpr std::array<KeyDown, 7> kTouchKeys{
+    KeyDown::typed('8'),
+    KeyDown::typed('2'),
+    KeyDown::typed('4'),
+    KeyDown::typed('6'),
+    KeyDown::typed(' '),
+    KeyDown::named(Key::Pause),
+    KeyDown::named(Key::Enter, {.alt = true}),
+};
+constexpr int kFirstTouchControl = 1000;
+
+// How the page's script hands over the pads: per pad 13 numbers (see racer_page_read_pads).
+constexpr int kPadNumbers = 13;
+constexpr std::array<PadButton, 10> kPadButtonOrder{
+    PadButton::A,        PadButton::B,         PadButton::X,      PadButton::Y,
+    PadButton::Back,     PadButton::Start,     PadButton::DPadUp, PadButton::DPadDown,
+    PadButton::DPadLeft, PadButton::DPadRight,
+};
+
+HeldKeys::Clock::time_point now() {
+    return HeldKeys::Clock::now();
+}
+
 }  // namespace
 
 PageWindow::PageWindow(WindowLink link, const PollSignal& signal)
     : link_(link), signal_(&signal), keys_(link, *this) {}
 
 void PageWindow::start() {
-    racer_page_start(this, keyText_.data());
+    touchFirst_ = racer_page_start(this, keyText_.data()) != 0;
     layOut();
 }
 
 void PageWindow::tick() {
     if (!ended_) {
         if (link_.control.takeFullScreenRequest()) {
-            setMode(DisplayMode::Stretched, false);
+            setMode(touchFirst_ ? DisplayMode::SquarePixels : DisplayMode::Stretched, false);
         }
-        if (racer_page_width() != pageWidth_ || racer_page_height() != pageHeight_) {
+        if (racer_page_device_width() != deviceWidth_ ||
+            racer_page_device_height() != deviceHeight_ ||
+            racer_page_pixel_ratio() != pixelRatio_ || (racer_page_pad_shown() != 0) != padShown_) {
             layOut();
         }
+        readPads();
+        held_.tick(now());
         present();
     }
     // Still counted once ended, so that the page's tests can see the game thread stand still.
@@ -101,10 +148,45 @@ bool PageWindow::onKeyDown(int flags) {
                                              .altGraph = (flags & kAltGraph) != 0,
                                              .capsLock = (flags & kCapsLock) != 0,
                                              .numLock = (flags & kNumLock) != 0});
-    inKeyHandler_ = true;
+    inGesture_ = true;
     const KeyKind kind = keys_.press(down);
-    inKeyHandler_ = false;
+    inGesture_ = false;
     return keptFromBrowser(down, kind);
+}
+
+void PageWindow::onPadKey(int key, bool down) {
+    if (ended_ || key < 0 || key >= static_cast<int>(kTouchKeys.size())) {
+        return;
+    }
+    const int control = kFirstTouchControl + key;
+    if (down) {
+        inGesture_ = true;
+        held_.press(control, kTouchKeys[static_cast<std::size_t>(key)], true, now());
+        inGesture_ = false;
+    } else {
+        held_.release(control);
+    }
+}
+
+// The pads in the browser's standard layout, read once per animation frame; a pad plugged in
+// meanwhile works at once.
+void PageWindow::readPads() {
+    std::array<float, PadMapping::kMostPads * kPadNumbers> numbers{};
+    racer_page_read_pads(numbers.data(), PadMapping::kMostPads);
+    for (int pad = 0; pad < PadMapping::kMostPads; ++pad) {
+        const float* at = numbers.data() + pad * kPadNumbers;
+        if (at[0] == 0) {
+            pads_.unplug(pad);
+            continue;
+        }
+        PadState state;
+        for (std::size_t i = 0; i < kPadButtonOrder.size(); ++i) {
+            state.set(kPadButtonOrder[i], at[1 + i] != 0);
+        }
+        state.stickX = at[11];
+        state.stickY = at[12];
+        pads_.update(pad, state, now());
+    }
 }
 
 // While the page is hidden nobody can see the game: it holds as by Pause, and goes on by itself
@@ -114,7 +196,7 @@ void PageWindow::onVisibility(bool hidden) {
 }
 
 void PageWindow::cycleDisplayMode() {
-    setMode(nextDisplayMode(mode_), inKeyHandler_);
+    setMode(nextDisplayMode(mode_), inGesture_);
 }
 
 // Ctrl+Break, or Alt+F4 where the browser lets it through. A page cannot end its process: the
@@ -135,20 +217,16 @@ void PageWindow::setMode(DisplayMode mode, bool gesture) {
     layOut();
 }
 
-// The full-screen modes fill the page; the windowed one is the desktop's 640x400 window,
-// centred on the page's black.
+// In device pixels, so that the picture lands on whole device pixels at any pixel ratio (see
+// PageLayout).
 void PageWindow::layOut() {
-    pageWidth_ = racer_page_width();
-    pageHeight_ = racer_page_height();
-    Viewport place;
-    if (mode_ == DisplayMode::Windowed) {
-        place = pictureViewport(mode_, kWindowedWidth, kWindowedHeight);
-        place.x += (pageWidth_ - kWindowedWidth) / 2;
-        place.y += (pageHeight_ - kWindowedHeight) / 2;
-    } else {
-        place = pictureViewport(mode_, pageWidth_, pageHeight_);
-    }
-    racer_page_place_canvas(place.x, place.y, place.width, place.height, isSmoothed(mode_) ? 1 : 0);
+    deviceWidth_ = racer_page_device_width();
+    deviceHeight_ = racer_page_device_height();
+    pixelRatio_ = racer_page_pixel_ratio();
+    padShown_ = racer_page_pad_shown() != 0;
+    const PageLayout layout =
+        layOutPage(mode_, deviceWidth_, deviceHeight_, pixelRatio_, padShown_);
+    racer_page_place(&layout, pixelRatio_, isSmoothed(mode_) ? 1 : 0, padShown_ ? 1 : 0);
 }
 
 }  // namespace racer

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "platform/shared/DisplayMode.h"
+#include "platform/shared/HeldKeys.h"
 #include "platform/shared/KeyRouter.h"
+#include "platform/shared/PadMapping.h"
 #include "platform/shared/Palette.h"
 #include "platform/shared/ThreadedPlatform.h"
 #include "platform/web/PollSignal.h"
@@ -12,9 +14,9 @@
 namespace racer {
 
 // The page's side of the game, on the browser's main thread: the frame on the canvas whenever
-// the game has finished a new one, the page's keys through the shared key path, the display
-// modes and the end of the game. It never blocks: the browser draws nothing while its main
-// thread waits.
+// the game has finished a new one, the page's keys, its touch pad and the game pads through the
+// shared key path, the display modes and the end of the game. It never blocks: the browser draws
+// nothing while its main thread waits.
 class PageWindow final : private KeyEffects {
   public:
     // `signal` counts the game's polls for the page's figures.
@@ -22,7 +24,7 @@ class PageWindow final : private KeyEffects {
     PageWindow(const PageWindow&) = delete;
     PageWindow& operator=(const PageWindow&) = delete;
 
-    // Takes the keyboard and lays the canvas out.
+    // Takes the keyboard and the touch pad and lays the page out.
     void start();
     // Once per animation frame.
     void tick();
@@ -30,29 +32,40 @@ class PageWindow final : private KeyEffects {
     // The page's key handler, with the key's text already in keyText(): true when the page
     // keeps the key from the browser.
     bool onKeyDown(int flags);
+    // A key of the touch pad went down or up (0..6: 8, 2, 4, 6, Space, Pause, Display).
+    void onPadKey(int key, bool down);
     // The page's visibility changed.
     void onVisibility(bool hidden);
     [[nodiscard]] std::uint64_t polls() const { return signal_->polls(); }
+    [[nodiscard]] std::uint64_t keysDown() const { return link_.keys.keyDowns(); }
 
   private:
     void cycleDisplayMode() override;
     void endProgram() override;
-    // `gesture`: inside a key handler, where the page may enter the browser's full screen.
+    // `gesture`: inside a key handler or a touch, where the page may enter the browser's full
+    // screen.
     void setMode(DisplayMode mode, bool gesture);
+    void readPads();
     void layOut();
     void present();
 
     WindowLink link_;
     const PollSignal* signal_;
     KeyRouter keys_;
+    HeldKeys held_{keys_};
+    PadMapping pads_{held_};
     RgbaFrame rgba_;
     // KeyboardEvent.key, then .code, as the page's script writes them.
     std::array<char, 64> keyText_{};
     // Shown as the desktop's window until the game asks for full screen, which it does at once.
     DisplayMode mode_ = DisplayMode::Windowed;
-    int pageWidth_ = 0;
-    int pageHeight_ = 0;
-    bool inKeyHandler_ = false;
+    // A device with touch starts with square pixels, which leave room for the pad.
+    bool touchFirst_ = false;
+    bool padShown_ = false;
+    int deviceWidth_ = 0;
+    int deviceHeight_ = 0;
+    double pixelRatio_ = 0;
+    bool inGesture_ = false;
     bool ended_ = false;
 };
 

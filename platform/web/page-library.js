@@ -1,7 +1,7 @@
 // The page's side of the browser backend in JavaScript, linked into the page's script: the
-// canvas, the keyboard, the browser's full screen and what the page says when the game ends.
-// Everything it draws with lives in `PageView`, inside the module, where no other script of the
-// page can reach it.
+// canvas, the keyboard, the touch pad, game pads, the browser's full screen and what the page
+// says when the game ends. Everything it draws with lives in `PageView`, inside the module,
+// where no other script of the page can reach it.
 //
 // The page's tests and figures read counters from a `racer` object, which the page defines only
 // when its address asks for it (index.html?hooks); the page they test is the shipped one.
@@ -11,17 +11,111 @@ mergeInto(LibraryManager.library, {
     canvas: null,
     context: null,
     image: null,
+    // The on-screen pad: its two groups of keys, and whether it is shown.
+    cross: null,
+    keys: null,
+    padShown: false,
+    // The browser's full screen as the display mode wants it, and a change under way.
+    fullScreenWanted: false,
+    fullScreenBusy: false,
     // The tests' view of the page, or null.
     hooks: null,
     // When the module's runtime was ready, for the page's figures.
     runtimeAt: null,
+
+    // Brings the browser's full screen to what the display mode wants, one change at a time:
+    // a request made while another is under way would be decided by the state before it, and
+    // Alt+Enter pressed quickly would leave the two out of step. A request that the browser
+    // refuses is not repeated.
+    settleFullScreen: function() {
+      if (PageView.fullScreenBusy) {
+        return;
+      }
+      const shown = document.fullscreenElement !== null;
+      if (PageView.fullScreenWanted === shown) {
+        return;
+      }
+      const page = document.documentElement;
+      if (PageView.fullScreenWanted && !page.requestFullscreen) {
+        return;
+      }
+      PageView.fullScreenBusy = true;
+      const change = PageView.fullScreenWanted ? page.requestFullscreen() : document.exitFullscreen();
+      change.then(function() {
+        PageView.fullScreenBusy = false;
+        PageView.settleFullScreen();
+      }, function() {
+        PageView.fullScreenBusy = false;
+        // Refused: the page lets the browser's full screen be what it is.
+        PageView.fullScreenWanted = document.fullscreenElement !== null;
+      });
+    },
+
+    // The on-screen pad: a cross of the direction keys and a column of the other keys, each a
+    // button named by its key. A button goes down with a touch (or a click) and up when it ends;
+    // several can be held at once.
+    makePad: function(window) {
+      const groups = [
+        {id: 'pad-cross', keys: [['8', 0, 2, 1], ['4', 2, 1, 2], ['6', 3, 3, 2], ['2', 1, 2, 3]]},
+        {id: 'pad-keys', keys: [['Space', 4, 1, 1], ['Pause', 5, 1, 2], ['Display', 6, 1, 3]]},
+      ];
+      const made = groups.map(function(group) {
+        const box = document.createElement('div');
+        box.id = group.id;
+        box.className = 'pad';
+        box.hidden = true;
+        const grid = document.createElement('div');
+        grid.className = 'pad-grid';
+        box.appendChild(grid);
+        group.keys.forEach(function(key) {
+          const button = document.createElement('button');
+          button.type = 'button';
+          button.textContent = key[0];
+          button.setAttribute('aria-label', key[0]);
+          button.tabIndex = -1;
+          button.style.gridColumn = String(key[2]);
+          button.style.gridRow = String(key[3]);
+          const control = key[1];
+          const up = function() {
+            if (button.classList.contains('held')) {
+              button.classList.remove('held');
+              _racer_page_pad_key(window, control, 0);
+            }
+          };
+          button.addEventListener('pointerdown', function(event) {
+            event.preventDefault();
+            if (button.setPointerCapture) {
+              button.setPointerCapture(event.pointerId);
+            }
+            if (!button.classList.contains('held')) {
+              button.classList.add('held');
+              if (PageView.hooks) {
+                PageView.hooks.keys++;
+                PageView.hooks.lastKeyAt = performance.now();
+              }
+              _racer_page_pad_key(window, control, 1);
+            }
+          });
+          button.addEventListener('pointerup', up);
+          button.addEventListener('pointercancel', up);
+          button.addEventListener('lostpointercapture', up);
+          button.addEventListener('contextmenu', function(event) { event.preventDefault(); });
+          grid.appendChild(button);
+        });
+        document.body.appendChild(box);
+        return box;
+      });
+      PageView.cross = made[0];
+      PageView.keys = made[1];
+    },
   },
   $PageView__postset: 'addOnInit(function() { PageView.runtimeAt = performance.now(); });',
 
   // Binds the canvas and takes the page's keys: every key that goes down while the page has the
   // keyboard, wherever its focus lies, is written into `keyText` (KeyboardEvent.key, then .code,
   // 32 bytes each) and handed to the window's key map; the window answers whether the page keeps
-  // the key from the browser.
+  // the key from the browser. On a device with touch the pad is shown from the start; elsewhere
+  // at the first touch.
   racer_page_start__deps: ['$PageView'],
   racer_page_start: function(window, keyText) {
     const canvas = document.getElementById('screen');
@@ -33,9 +127,12 @@ mergeInto(LibraryManager.library, {
         canvas: canvas, context: PageView.context,
         frames: 0, changes: 0, lastChangeAt: null, keys: 0, lastKeyAt: null,
         polls: 0, mode: -1, paused: false, hidden: false, ended: false, watch: null,
+        padShown: false, pads: 0,
         runtimeAt: PageView.runtimeAt,
         // The game thread's polls now, also while the page draws nothing (hidden, say).
         livePolls: function() { return _racer_page_polls(window); },
+        // Every key that has gone down to the game so far, queued or not.
+        keysDown: function() { return _racer_page_keys_down(window); },
         // The module the page runs, whose marks tell the page's tests which build runs, and its
         // runtime's abort, as a fault inside the game would call it.
         wasmModule: wasmModule,
@@ -73,19 +170,104 @@ mergeInto(LibraryManager.library, {
     };
     document.addEventListener('visibilitychange', visibility);
     visibility();
+    document.addEventListener('fullscreenchange', PageView.settleFullScreen);
+
+    PageView.makePad(window);
+    const showPad = function() {
+      PageView.padShown = true;
+      if (PageView.hooks) {
+        PageView.hooks.padShown = true;
+      }
+    };
+    if (globalThis.matchMedia && matchMedia('(pointer: coarse)').matches) {
+      showPad();
+    } else {
+      document.addEventListener('pointerdown', function(event) {
+        if (event.pointerType === 'touch') {
+          showPad();
+        }
+      }, true);
+    }
+    return PageView.padShown ? 1 : 0;
   },
 
-  racer_page_width: function() { return document.documentElement.clientWidth; },
-  racer_page_height: function() { return document.documentElement.clientHeight; },
+  racer_page_pad_shown__deps: ['$PageView'],
+  racer_page_pad_shown: function() { return PageView.padShown ? 1 : 0; },
 
-  racer_page_place_canvas__deps: ['$PageView'],
-  racer_page_place_canvas: function(x, y, width, height, smoothed) {
+  // The page in device pixels, and device pixels per CSS pixel.
+  racer_page_pixel_ratio: function() { return globalThis.devicePixelRatio || 1; },
+  racer_page_device_width: function() {
+    return Math.round(document.documentElement.getBoundingClientRect().width *
+                      (globalThis.devicePixelRatio || 1));
+  },
+  racer_page_device_height: function() {
+    return Math.round(document.documentElement.getBoundingClientRect().height *
+                      (globalThis.devicePixelRatio || 1));
+  },
+
+  // Places the picture and the pad, given in device pixels: in CSS pixels they land on whole
+  // device pixels whatever the ratio.
+  racer_page_place__deps: ['$PageView'],
+  racer_page_place: function(layout, ratio, smoothed, padShown) {
+    const rect = function(at) {
+      return {x: HEAP32[at >> 2], y: HEAP32[(at >> 2) + 1], width: HEAP32[(at >> 2) + 2],
+              height: HEAP32[(at >> 2) + 3]};
+    };
+    // The picture by a transform, which counts in floating point: a box's own place and size
+    // count in 64ths of a CSS pixel, which misses whole device pixels at most ratios.
+    const picture = rect(layout);
     const style = PageView.canvas.style;
-    style.left = x + 'px';
-    style.top = y + 'px';
-    style.width = width + 'px';
-    style.height = height + 'px';
+    style.left = '0';
+    style.top = '0';
+    style.width = '320px';
+    style.height = '200px';
+    style.transformOrigin = '0 0';
+    style.transform = 'translate(' + (picture.x / ratio) + 'px, ' + (picture.y / ratio) + 'px) ' +
+        'scale(' + (picture.width / (320 * ratio)) + ', ' + (picture.height / (200 * ratio)) + ')';
     style.imageRendering = smoothed ? 'auto' : 'pixelated';
+    PageView.cross.hidden = !padShown;
+    PageView.keys.hidden = !padShown;
+    const place = function(element, at) {
+      const r = rect(at);
+      element.style.left = (r.x / ratio) + 'px';
+      element.style.top = (r.y / ratio) + 'px';
+      element.style.width = (r.width / ratio) + 'px';
+      element.style.height = (r.height / ratio) + 'px';
+    };
+    if (padShown) {
+      place(PageView.cross, layout + 16);
+      place(PageView.keys, layout + 32);
+    }
+  },
+
+  // The pads the browser knows, in the standard layout, as numbers: per pad whether it is there,
+  // then A, B, X, Y, Back, Start, up, down, left, right (1 for down), then the left stick's x and
+  // y. Pads of another layout are left out: nothing says which of their buttons is which.
+  racer_page_read_pads__deps: ['$PageView'],
+  racer_page_read_pads: function(out, most) {
+    const pads = globalThis.navigator && navigator.getGamepads ? navigator.getGamepads() : [];
+    const buttons = [0, 1, 2, 3, 8, 9, 12, 13, 14, 15];
+    const stride = 13;
+    let seen = 0;
+    for (let i = 0; i < most; ++i) {
+      const pad = i < pads.length ? pads[i] : null;
+      const at = (out >> 2) + i * stride;
+      const usable = pad && pad.connected && pad.mapping === 'standard';
+      HEAPF32[at] = usable ? 1 : 0;
+      if (!usable) {
+        continue;
+      }
+      ++seen;
+      buttons.forEach(function(index, j) {
+        const button = pad.buttons[index];
+        HEAPF32[at + 1 + j] = button && button.pressed ? 1 : 0;
+      });
+      HEAPF32[at + 11] = pad.axes.length > 0 ? pad.axes[0] : 0;
+      HEAPF32[at + 12] = pad.axes.length > 1 ? pad.axes[1] : 0;
+    }
+    if (PageView.hooks) {
+      PageView.hooks.pads = seen;
+    }
   },
 
   racer_page_draw__deps: ['$PageView'],
@@ -119,16 +301,12 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // Only inside a key handler: browsers let a page enter full screen after a user's gesture.
+  // The browser's full screen as the display mode wants it. Entering it is allowed only inside
+  // a key handler or a touch, so the game's own request at start-up only fills the page.
+  racer_page_full_screen__deps: ['$PageView'],
   racer_page_full_screen: function(on) {
-    const page = document.documentElement;
-    if (on) {
-      if (!document.fullscreenElement && page.requestFullscreen) {
-        page.requestFullscreen().catch(function() {});
-      }
-    } else if (document.fullscreenElement) {
-      document.exitFullscreen().catch(function() {});
-    }
+    PageView.fullScreenWanted = on !== 0;
+    PageView.settleFullScreen();
   },
 
   racer_page_show_ended__deps: ['$PageView'],
@@ -137,9 +315,10 @@ mergeInto(LibraryManager.library, {
       PageView.hooks.ended = true;
     }
     PageView.canvas.hidden = true;
+    PageView.cross.hidden = true;
+    PageView.keys.hidden = true;
     document.getElementById('ended').hidden = false;
-    if (document.fullscreenElement) {
-      document.exitFullscreen().catch(function() {});
-    }
+    PageView.fullScreenWanted = false;
+    PageView.settleFullScreen();
   },
 });

@@ -313,7 +313,8 @@ class Page:
 
     def screenshot_rgb(self):
         """The whole viewport as (width, height, rows of 0xRRGGBB), from the browser's own capture."""
-        png = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
+        png = base64.b64decode(self.call("Page.captureScreenshot", format="png",
+                                         optimizeForSpeed=True)["data"])
         return decode_png(png)
 
 
@@ -339,7 +340,7 @@ def decode_png(data):
     for y in range(height):
         start = y * (stride + 1)
         filt, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
+        for i in range(stride if filt != 0 else 0):
             a = line[i - channels] if i >= channels else 0
             b = previous[i]
             c = previous[i - channels] if i >= channels else 0

@@ -12,6 +12,7 @@ import argparse
 import base64
 import json
 import os
+import random
 import subprocess
 import sys
 import time
@@ -140,6 +141,10 @@ def selection_pages(page, expected):
     if title != "Passage Racer":
         raise PageError(f"the page's title is {title!r}")
     expect_page(page, expected, [], "model 1, pixel-exact")
+    # A player with a keyboard only never sees the touch pad.
+    if page.evaluate("racer.padShown || [...document.querySelectorAll('.pad')]"
+                     ".some(p => !p.hidden)"):
+        raise PageError("the touch pad shows for a player without touch")
     page.press("4")
     expect_page(page, expected, ["4"], "the blank page before model 1")
     # " " is refused on the blank page: the next "4" still pages.
@@ -473,9 +478,283 @@ def wait_for_canvas_with(read, check, what, timeout=20.0):
     raise PageError(f"{what}: {wrong}")
 
 
+def pixel_ratios(page, expected):
+    """At every usual device pixel ratio the picture sits on whole device pixels, and the
+    unsmoothed modes show every frame pixel as a block of device pixels, sampled from the frame
+    without a blended edge (so no block is wider than another by more than one device pixel); the
+    window mode takes a whole number of device pixels per frame pixel."""
+    want = expected.rgb(expected.screen([])["frame"])
+    expect_page(page, expected, [], "model 1")
+    width, height = 800, 520
+    for ratio in (1, 1.25, 1.5, 1.75, 2):
+        page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=ratio, mobile=False)
+        for mode in (0, 2, 4):
+            while (current := page.evaluate("racer.mode")) != mode:
+                page.press_modifier("Alt", ALT, "Enter", ALT)
+                page.wait_for(f"racer.mode === {(current + 1) % 5}", "the next display mode")
+            # The page at its new size and ratio, laid out at an animation frame since.
+            page.wait_for(f"innerWidth === {width} && innerHeight === {height} &&"
+                          f" devicePixelRatio === {ratio}", f"the page at pixel ratio {ratio}")
+            frames = page.evaluate("racer.frames")
+            page.wait_for(f"racer.frames > {frames} + 1", "two page frames")
+            # The picture's place in CSS pixels times the ratio.
+            place = page.evaluate(
+                "(() => { const r = racer.canvas.getBoundingClientRect();"
+                " return [r.x, r.y, r.width, r.height].map(v => v * devicePixelRatio); })()")
+            what = f"{MODES[mode]} at pixel ratio {ratio}"
+            # Layout counts in 64ths of a CSS pixel: within one of them of a device pixel.
+            if any(abs(v - round(v)) > ratio / 64 for v in place):
+                raise PageError(f"{what}: the picture lies at {place} device pixels")
+            x0, y0, w, h = (round(v) for v in place)
+            if mode == 4 and (w % W or h % H or w // W != h // H):
+                raise PageError(f"{what}: the window mode is {w}x{h} device pixels")
+            wrong = ""
+            deadline = time.monotonic() + 10
+            while True:
+                shot_width, shot_height, rows = page.screenshot_rgb()
+                wrong = blocks_diff(rows, shot_width, shot_height, (x0, y0, w, h), want,
+                                    exact=mode == 4)
+                if not wrong or time.monotonic() > deadline:
+                    break
+                time.sleep(0.1)
+            if wrong:
+                raise PageError(f"{what}: {wrong}")
+    page.call("Emulation.clearDeviceMetricsOverride")
+
+
+def touch_pad(page, expected):
+    """On a device with touch the page starts with square pixels and puts its pad beside the
+    picture, never over it; each key of the pad gives the keyboard's key, repeats while held,
+    and several can be held at once."""
+    page.call("Emulation.setDeviceMetricsOverride", width=800, height=400, deviceScaleFactor=2,
+              mobile=True)
+    page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    page.navigate()
+    page.wait_until_running()
+    page.wait_for("racer.mode === 2 && racer.padShown", "square pixels and the pad")
+    keys = page.evaluate(
+        "Object.fromEntries([...document.querySelectorAll('.pad button')].map(b => {"
+        " const r = b.getBoundingClientRect();"
+        " return [b.getAttribute('aria-label'), [r.x, r.y, r.width, r.height]]; }))")
+    if sorted(keys) != sorted(["8", "2", "4", "6", "Space", "Pause", "Display"]):
+        raise PageError(f"the pad's keys are named {sorted(keys)}")
+    picture = page.evaluate("(() => { const r = racer.canvas.getBoundingClientRect();"
+                            " return [r.x, r.y, r.width, r.height]; })()")
+    for name, (x, y, w, h) in keys.items():
+        if x < picture[0] + picture[2] and picture[0] < x + w and \
+                y < picture[1] + picture[3] and picture[1] < y + h:
+            raise PageError(f"the pad's key {name} lies over the picture")
+    if not keys["6"][0] < picture[0] < picture[0] + picture[2] < keys["Space"][0]:
+        raise PageError(f"the cross is not left of the picture and the other keys right of it")
+    expect_page(page, expected, [], "model 1, every pixel, beside the pad")
+
+    points = {}
+
+    def touch(kind, *names):
+        for name in names:
+            x, y, w, h = keys[name]
+            points[name] = {"x": x + w / 2, "y": y + h / 2, "id": len(points) + 1}
+        page.call("Input.dispatchTouchEvent", type=kind,
+                  touchPoints=[points[n] for n in points if kind != "touchEnd" or n not in names])
+        if kind == "touchEnd":
+            for name in names:
+                del points[name]
+
+    # A tap: one key.
+    touch("touchStart", "6")
+    touch("touchEnd", "6")
+    expect_page(page, expected, ["6"], "model 2 after a tap on 6")
+    # Held: the key repeats, one page turn each, until the touch ends.
+    keys_down = page.evaluate("racer.keysDown()")
+    touch("touchStart", "6")
+    page.wait_for(f"racer.keysDown() >= {keys_down} + 3", "6 repeating while held")
+    touch("touchEnd", "6")
+    turns = page.evaluate("racer.keysDown()") - keys_down
+    expect_page(page, expected, ["6"] * (1 + turns), f"the page after {turns} more turns")
+    # Two keys held at once: both repeat.
+    mode = page.evaluate("racer.mode")
+    keys_down = page.evaluate("racer.keysDown()")
+    touch("touchStart", "Display")
+    touch("touchStart", "4")
+    page.wait_for(f"racer.keysDown() >= {keys_down} + 3 && racer.mode !== {mode} &&"
+                  " document.querySelectorAll('.pad button.held').length === 2",
+                  "4 and the display key repeating together")
+    touch("touchEnd", "4", "Display")
+    # Pause and the key that ends it.
+    page.wait_for("document.querySelectorAll('.pad button.held').length === 0", "the pad let go")
+    touch("touchStart", "Pause")
+    touch("touchEnd", "Pause")
+    page.wait_for("racer.paused", "the pad's Pause")
+    live_polls_standing_still(page, "the game held by the pad's Pause")
+    touch("touchStart", "6")
+    touch("touchEnd", "6")
+    page.wait_for("!racer.paused", "the pause ended by the pad's 6")
+
+
+# A game pad in the browser's standard layout, scripted by the test, installed before the page
+# loads; `scriptedPad.plugged` plugs it in and out.
+SCRIPTED_PAD = """
+(() => {
+  const pad = {id: "Scripted pad", index: 0, connected: true, mapping: "standard", timestamp: 0,
+               buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0})),
+               axes: [0, 0, 0, 0]};
+  globalThis.scriptedPad = {
+    plugged: false,
+    press(button, down) {
+      pad.buttons[button].pressed = down;
+      pad.buttons[button].value = down ? 1 : 0;
+      pad.timestamp = performance.now();
+    },
+    stick(x, y) { pad.axes[0] = x; pad.axes[1] = y; pad.timestamp = performance.now(); },
+  };
+  Object.defineProperty(Navigator.prototype, "getGamepads", {
+    configurable: true,
+    value() { return [globalThis.scriptedPad.plugged ? pad : null, null, null, null]; },
+  });
+})();
+"""
+PAD_A, PAD_BACK, PAD_START, PAD_RIGHT = 0, 8, 9, 15
+
+
+def game_pad(page, expected):
+    """A game pad plugged in during play works at once: the D-pad and the left stick are 8, 2, 4
+    and 6 and repeat, A is the space bar, Start Pause, Back the display key; unplugged, what it
+    held lets go."""
+    page.call("Page.addScriptToEvaluateOnNewDocument", source=SCRIPTED_PAD)
+    page.navigate()
+    page.wait_until_running()
+    expect_page(page, expected, [], "model 1")
+    page.evaluate("scriptedPad.plugged = true")
+    page.wait_for("racer.pads === 1", "the pad plugged in during play")
+
+    def press(button, down):
+        page.evaluate(f"scriptedPad.press({button}, {'true' if down else 'false'})")
+
+    def frames_pass():
+        # The page reads its pads once per animation frame.
+        frames = page.evaluate("racer.frames")
+        page.wait_for(f"racer.frames > {frames} + 1", "two page frames")
+
+    def tap(button):
+        press(button, True)
+        frames_pass()
+        press(button, False)
+        frames_pass()
+
+    keys = page.evaluate("racer.keysDown()")
+    press(PAD_RIGHT, True)
+    page.wait_for(f"racer.keysDown() > {keys}", "the D-pad's right")
+    press(PAD_RIGHT, False)
+    expect_page(page, expected, ["6"], "model 2 after the D-pad's right")
+    keys = page.evaluate("racer.keysDown()")
+    press(PAD_RIGHT, True)
+    page.wait_for(f"racer.keysDown() >= {keys} + 3", "the D-pad's right repeating while held")
+    press(PAD_RIGHT, False)
+    frames_pass()
+    turns = page.evaluate("racer.keysDown()") - keys
+    pages = ["6"] * (1 + turns)
+    expect_page(page, expected, pages, f"the page after {turns} more turns")
+
+    # A takes the model shown, if it is a model; the blank page refuses it.
+    while expected.screen(pages)["playerModel"] not in (1, 2, 3, 4):
+        tap(PAD_RIGHT)
+        pages.append("6")
+        expect_page(page, expected, pages, "the next page")
+    tap(PAD_A)
+    start = expected.screen(pages + [" "])
+    changes = page.evaluate("racer.changes")
+    page.wait_for(f"racer.changes > {changes} + 30", "the race after A", timeout=15)
+
+    # The left stick pushed left: one key, then let go before it repeats.
+    changes = page.evaluate("racer.changes")
+    page.evaluate("scriptedPad.stick(-0.9, 0)")
+    page.wait_for(f"racer.changes > {changes}", "the stick's left")
+    page.evaluate("scriptedPad.stick(0, 0)")
+    moved = expected.rgb(expected.screen(pages + [" ", "4"])["frame"])
+    x, y = int(start["playerX"]) - 1, int(start["playerY"])
+    wait_for_canvas(page, lambda f: region_diff(f, moved, around_car(x, y), "car"),
+                    f"the car one pixel left, at ({x}, {y})")
+
+    # Start holds the game; the next key of the game (A) ends the hold and goes no further.
+    tap(PAD_START)
+    page.wait_for("racer.paused", "Start's pause")
+    tap(PAD_A)
+    page.wait_for("!racer.paused", "the pause ended by A")
+    # Back: the next display mode.
+    mode = page.evaluate("racer.mode")
+    tap(PAD_BACK)
+    page.wait_for(f"racer.mode === {(mode + 1) % 5}", "Back's display mode")
+
+    # Unplugged while it holds right: the key it held lets go, and no more keys go down.
+    keys = page.evaluate("racer.keysDown()")
+    press(PAD_RIGHT, True)
+    page.wait_for(f"racer.keysDown() >= {keys} + 3", "right held and repeating")
+    page.evaluate("scriptedPad.plugged = false")
+    page.wait_for("racer.pads === 0", "the pad unplugged")
+    frames_pass()
+    keys = page.evaluate("racer.keysDown()")
+    # Longer than a repeat: a key still held would have gone down again.
+    frames = page.evaluate("racer.frames")
+    page.wait_for(f"racer.frames > {frames} + 10", "ten page frames")
+    if page.evaluate("racer.keysDown()") != keys:
+        raise PageError("the pad's right went on repeating after the pad was unplugged")
+
+
+def full_screen_bursts(page, expected):
+    """The browser's full screen follows the display mode however fast Alt+Enter is pressed:
+    bursts of one to six presses, each burst sent at once."""
+    expect_page(page, expected, [], "model 1")
+    # The game's own request at start-up only fills the page; the player's first Alt+Enter takes
+    # the browser to full screen.
+    page.press_modifier("Alt", ALT, "Enter", ALT)
+    page.wait_for("racer.mode === 1 && document.fullscreenElement !== null",
+                  "the browser's full screen after the first Alt+Enter")
+    generator = random.Random(1729)
+    mode = 1
+    for burst in range(33):
+        presses = generator.randint(1, 6)
+        for _ in range(presses):
+            page.press_modifier("Alt", ALT, "Enter", ALT)
+        mode = (mode + presses) % 5
+        full = "true" if mode != 4 else "false"
+        settled = f"racer.mode === {mode} && (document.fullscreenElement !== null) === {full}"
+        what = (f"burst {burst + 1} of {presses}: mode {MODES[mode]} with the browser's full"
+                f" screen {'on' if mode != 4 else 'off'}")
+        page.wait_for(settled, what, timeout=10)
+        # And it stays so: no change of the browser's was still under way.
+        frames = page.evaluate("racer.frames")
+        page.wait_for(f"racer.frames > {frames} + 10", "ten page frames")
+        if not page.evaluate(settled):
+            raise PageError(f"{what}, but it did not stay so")
+
+
+def blocks_diff(rows, width, height, picture, want, exact):
+    """Black around the picture; inside, device pixel (x, y) shows a frame pixel under it: the
+    one its centre falls on where the scale is whole (`exact`), otherwise that one or a neighbour
+    (the browser's sampling rounds its own way), never a blend of two."""
+    x0, y0, w, h = picture
+    reach = 0 if exact else 1
+    for y in range(height):
+        row = rows[y]
+        inside_rows = y0 <= y < y0 + h
+        fy = (2 * (y - y0) + 1) * H // (2 * h) if inside_rows else 0
+        for x in range(width):
+            if inside_rows and x0 <= x < x0 + w:
+                fx = (2 * (x - x0) + 1) * W // (2 * w)
+                if not any(row[x] == want[min(max(fy + dy, 0), H - 1) * W + min(max(fx + dx, 0), W - 1)]
+                           for dy in range(-reach, reach + 1) for dx in range(-reach, reach + 1)):
+                    return (f"device pixel ({x}, {y}) is #{row[x]:06x}, and no frame pixel at"
+                            f" ({fx}, {fy}){' or beside it' if reach else ''} is")
+            elif row[x] != 0:
+                return f"device pixel ({x}, {y}) outside the picture is #{row[x]:06x}"
+    return ""
+
+
 CASES = {f.__name__: f for f in
          (selection_pages, race_start_and_move, display_modes, pause, ctrl_break,
-          ctrl_break_countdown, browser_keys, hidden_page, no_test_object)}
+          ctrl_break_countdown, browser_keys, hidden_page, no_test_object, pixel_ratios,
+          full_screen_bursts, touch_pad, game_pad)}
 
 
 def main():

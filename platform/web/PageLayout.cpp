@@ -1,0 +1,75 @@
+#include "platform/web/PageLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/shared/Platform.h"
+
+namespace racer {
+
+namespace {
+
+// The pad's least size in CSS pixels: a column beside the picture holds a cross of three
+// thumb-sized keys; a row below it holds the cross and the other keys side by side. Where the
+// square picture leaves more room, the pad takes it all, up to a quarter of the page's width
+// each side or half its height.
+constexpr double kPadColumnCss = 150;
+constexpr double kPadRowCss = 240;
+
+int devicePixels(double css, double pixelRatio) {
+    return static_cast<int>(std::lround(css * pixelRatio));
+}
+
+// The picture inside `area`, in the area's own place.
+Viewport placeIn(DisplayMode mode, const Viewport& area, double pixelRatio) {
+    Viewport place;
+    if (mode == DisplayMode::Windowed) {
+        // Two CSS pixels per frame pixel, the desktop's window, in whole device pixels, as large
+        // as fits.
+        int scale = std::max(1, static_cast<int>(std::floor(2 * pixelRatio + 1e-9)));
+        while (scale > 1 &&
+               (kFrameWidth * scale > area.width || kFrameHeight * scale > area.height)) {
+            --scale;
+        }
+        place.width = kFrameWidth * scale;
+        place.height = kFrameHeight * scale;
+        place.x = (area.width - place.width) / 2;
+        place.y = (area.height - place.height) / 2;
+    } else {
+        place = pictureViewport(mode, area.width, area.height);
+    }
+    place.x += area.x;
+    place.y += area.y;
+    return place;
+}
+
+}  // namespace
+
+PageLayout layOutPage(DisplayMode mode, int deviceWidth, int deviceHeight, double pixelRatio,
+                      bool pad) {
+    const int width = std::max(deviceWidth, 0);
+    const int height = std::max(deviceHeight, 0);
+    const double ratio = pixelRatio > 0 ? pixelRatio : 1;
+    PageLayout layout;
+    Viewport area{0, 0, width, height};
+    if (pad) {
+        if (width >= height) {
+            const int free = (width - height * kFrameWidth / kFrameHeight) / 2;
+            const int column =
+                std::min(std::max(devicePixels(kPadColumnCss, ratio), free), width / 4);
+            layout.cross = {0, 0, column, height};
+            layout.buttons = {width - column, 0, column, height};
+            area = {column, 0, width - 2 * column, height};
+        } else {
+            const int free = height - width * kFrameHeight / kFrameWidth;
+            const int row = std::min(std::max(devicePixels(kPadRowCss, ratio), free), height / 2);
+            layout.cross = {0, height - row, width / 2, row};
+            layout.buttons = {width / 2, height - row, width - width / 2, row};
+            area = {0, 0, width, height - row};
+        }
+    }
+    layout.picture = placeIn(mode, area, ratio);
+    return layout;
+}
+
+}  // namespace racer

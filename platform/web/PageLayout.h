@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/shared/DisplayMode.h"
+
+namespace racer {
+
+// Where the page puts the picture and, on a device with touch, its pad, in the page's device
+// pixels: so that every edge lies on a whole device pixel at any pixel ratio, and the unsmoothed
+// modes show each frame pixel as a block of whole device pixels.
+struct PageLayout {
+    Viewport picture;
+    Viewport cross;    // the pad's direction keys; empty without a pad
+    Viewport buttons;  // the pad's space bar, Pause and display key; empty without a pad
+
+    friend bool operator==(const PageLayout&, const PageLayout&) = default;
+};
+
+// The page of `deviceWidth` x `deviceHeight` device pixels at `pixelRatio` device pixels per CSS
+// pixel. Without a pad the full-screen modes place the picture as the desktop's window does and
+// the window mode is the desktop's 640x400 window, centred, at the whole number of device pixels
+// per frame pixel nearest below its size. With a pad, the pad takes a column on each side of the
+// picture in a wide page (the direction keys left, the other keys right) or a row below it in a
+// tall one, and the picture lies in the rest: nothing covers it.
+PageLayout layOutPage(DisplayMode mode, int deviceWidth, int deviceHeight, double pixelRatio,
+                      bool pad);
+
+}  // namespace racer
