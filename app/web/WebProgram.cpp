@@ -1,6 +1,7 @@
 #include "app/web/WebProgram.h"
 
 #include <emscripten/emscripten.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -34,6 +35,9 @@ struct WebProgram {
 };
 
 void runGameThread(WebProgram& program) {
+    // Nothing cancels the game thread. Said so, a held game sleeps in one wait: a thread that
+    // could be cancelled wakes ten times a second to look, which a hidden page would pay for.
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     // The process clock counts from here.
     program.clockSource.emplace();
     program.platform.emplace(GameClock::alignedToSecond(*program.clockSource), program.control,

@@ -6,8 +6,9 @@
 Prints the sizes of the page's files (and gzipped) and of what the service worker keeps, the
 time from opening the page to its first picture on a first visit (from a host that sends the
 isolation headers, and from one that does not) and on a repeat visit served from the kept files
-(with the host up, and with it gone), key press to the shown move, the presentation rate while
-the race idles, and the time of 20000 idle polls in the page beside the desktop's (Google
+(with the host up, and with it gone), key press and touch to the shown move, the processor time
+of the browser while the race idles visible and hidden, the presentation rate while the race
+idles, and the time of 20000 idle polls in the page beside the desktop's (Google
 Benchmark's BM_IdlePollsToForcedRedraw), measured before and after the page so that both see
 the same machine.
 """
@@ -29,6 +30,8 @@ REPEAT_VISITS = 7
 PRESSES = 60
 IDLE_WINDOWS = 4
 IDLE_WINDOW_S = 3.0
+HIDDEN_WINDOWS = 3
+HIDDEN_WINDOW_S = 20.0
 
 
 def spread(values, unit):
@@ -155,6 +158,97 @@ def key_to_move(page, tool):
     return latencies
 
 
+def touch_to_move(folder, tool):
+    """The same as key_to_move, with a finger on the touch pad's 6 of a touch device."""
+    with Page(folder, 800, 400) as page:
+        page.call("Emulation.setDeviceMetricsOverride", width=800, height=400,
+                  deviceScaleFactor=2, mobile=True)
+        page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        page.navigate()
+        page.wait_until_running()
+        page.wait_for("racer.padShown && racer.mode === 2", "the touch pad")
+        box = {name: page.evaluate(
+            f"(() => {{ const r = document.querySelector('.pad button[aria-label=\"{name}\"]')"
+            ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+            for name in ("Space", "6")}
+
+        def tap(name):
+            x, y = box[name]
+            page.call("Input.dispatchTouchEvent", type="touchStart",
+                      touchPoints=[{"x": x, "y": y, "id": 1}])
+            page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+        tap("Space")
+        changes = page.evaluate("racer.changes")
+        page.wait_for(f"racer.changes > {changes} + 30", "the race after the countdown",
+                      timeout=15)
+        latencies = []
+        rng = random.Random()
+        for n in range(PRESSES):
+            offset, rgb = watched_pixel(tool, 10 + n, 80)
+            page.evaluate(f"racer.watch = {{offset: {offset}, rgb: {rgb}, seenAt: null}}")
+            time.sleep(rng.uniform(0.05, 0.25))
+            keys = page.evaluate("racer.keys")
+            tap("6")
+            seen = page.wait_for("racer.watch.seenAt", "the move on the canvas", timeout=5)
+            touch_at = page.wait_for(f"racer.keys > {keys} && racer.lastKeyAt", "the touch")
+            latencies.append(seen - touch_at)
+        return latencies
+
+
+def browser_cpu_seconds(page):
+    """Processor time so far of the browser's processes: the page's own renderer (the one that
+    runs the game's thread, a dedicated worker), all renderers, and all processes together."""
+    own = renderers = total = 0.0
+    tick = os.sysconf("SC_CLK_TCK")
+    pids = [page.browser.pid]
+    seen = set()
+    while pids:
+        pid = pids.pop()
+        if pid in seen:
+            continue
+        seen.add(pid)
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                renderer = b"--type=renderer" in cmdline.read()
+            with open(f"/proc/{pid}/task/{pid}/children") as children:
+                pids.extend(int(c) for c in children.read().split())
+            names = []
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/comm") as comm:
+                    names.append(comm.read().strip())
+        except OSError:
+            continue
+        seconds = (int(fields[11]) + int(fields[12])) / tick
+        total += seconds
+        if renderer:
+            renderers += seconds
+            if "DedicatedWorker" in names:
+                own += seconds
+    return own, renderers, total
+
+
+def hidden_cpu(page):
+    """Per window of HIDDEN_WINDOW_S seconds with the page hidden (its window minimised): the
+    share of one core that the page's renderer, all renderers and the whole browser used."""
+    window = page.call("Browser.getWindowForTarget")["windowId"]
+    page.call("Browser.setWindowBounds", windowId=window, bounds={"windowState": "minimized"})
+    page.wait_for("document.hidden", "the page hidden")
+    windows = []
+    for _ in range(HIDDEN_WINDOWS):
+        time.sleep(random.uniform(0, 1))
+        start = time.monotonic(), browser_cpu_seconds(page)
+        time.sleep(HIDDEN_WINDOW_S)
+        end = time.monotonic(), browser_cpu_seconds(page)
+        elapsed = end[0] - start[0]
+        windows.append([100 * (b - a) / elapsed for a, b in zip(start[1], end[1])])
+    page.call("Browser.setWindowBounds", windowId=window, bounds={"windowState": "normal"})
+    page.wait_for("!document.hidden", "the page shown again")
+    return windows
+
+
 def idle_race(page):
     windows = []
     for _ in range(IDLE_WINDOWS):
@@ -181,11 +275,20 @@ def main():
         page.wait_until_running()
         latencies = key_to_move(page, tool)
         idle = idle_race(page)
+        # The same race, visible and idle, then hidden.
+        visible_cpu = []
+        for _ in range(HIDDEN_WINDOWS):
+            start = time.monotonic(), browser_cpu_seconds(page)
+            time.sleep(HIDDEN_WINDOW_S / 4)
+            end = time.monotonic(), browser_cpu_seconds(page)
+            visible_cpu.append(100 * (end[1][0] - start[1][0]) / (end[0] - start[0]))
+        hidden = hidden_cpu(page)
         # The same with the game thread held: what the page draws on this machine at the moment
         # with no game beside it.
         page.press("Pause")
         page.wait_for("racer.paused", "the pause")
         held = idle_race(page)
+    touches = touch_to_move(folder, tool)
     desktop_after = desktop_idle(bench)
 
     print(f"\nWhat the service worker keeps: {storage[0]} files, {storage[1]} bytes"
@@ -209,6 +312,16 @@ def main():
     print(f"\nKey press to shown move ({PRESSES} presses of '6' 50..250 ms apart, keydown in the"
           " page to the canvas showing the car one pixel on):")
     print("  " + spread(latencies, "ms"))
+    print(f"\nTouch to shown move ({PRESSES} taps on the touch pad's 6, 50..250 ms apart, the touch"
+          " in the page to the canvas showing the car one pixel on; 800x400 at ratio 2):")
+    print("  " + spread(touches, "ms"))
+    print(f"\nThe browser's processor time while the race idles, visible ({HIDDEN_WINDOWS} windows"
+          f" of {HIDDEN_WINDOW_S / 4:.0f} s), and hidden ({HIDDEN_WINDOWS} windows of"
+          f" {HIDDEN_WINDOW_S:.0f} s), in % of one core:")
+    print("  visible, the page's renderer: " + spread(visible_cpu, "%"))
+    print("  hidden, the page's renderer:  " + spread([w[0] for w in hidden], "%"))
+    print("  hidden, all renderers:        " + spread([w[1] for w in hidden], "%"))
+    print("  hidden, the whole browser:    " + spread([w[2] for w in hidden], "%"))
     print(f"\nWhile the race idles ({IDLE_WINDOWS} windows of {IDLE_WINDOW_S:.0f}..."
           f"{IDLE_WINDOW_S + 0.5:.1f} s):")
     for w in idle:
