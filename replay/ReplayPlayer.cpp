@@ -15,7 +15,7 @@ namespace racer {
 
 namespace {
 
-// What the recording says happened at a call, and what the game did there, for messages.
+// What the recording says happened at a call, for messages.
 constexpr std::array<std::string_view, 4> kInputNames{"a key", "a clock reading", "a wait",
                                                       "a time mark"};
 

@@ -1,8 +1,7 @@
 #include "replay/ReplayRecorder.h"
 
 #include <array>
-#include <charconv>
-#include <utility>
+#include <string_view>
 
 #include "game/core/GameState.h"
 #include "platform/shared/GameClock.h"
@@ -15,10 +14,12 @@ namespace {
 // Lines go out when this much has gathered even without a pass, key or wait.
 constexpr std::size_t kMostBuffered = 8192;
 
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
 std::string hex8(std::uint32_t value) {
     std::array<char, 8> text{};
     for (std::size_t i = text.size(); i-- > 0;) {
-        text[i] = "0123456789abcdef"[value & 15u];
+        text[i] = kHexDigits[value & 15u];
         value >>= 4;
     }
     return {text.data(), text.size()};
@@ -27,8 +28,8 @@ std::string hex8(std::uint32_t value) {
 std::string passLine(std::uint64_t pass, const std::vector<std::uint8_t>& digests) {
     std::string line = "p " + std::to_string(pass) + " ";
     for (const std::uint8_t d : digests) {
-        line += "0123456789abcdef"[d >> 4];
-        line += "0123456789abcdef"[d & 15];
+        line += kHexDigits[d >> 4];
+        line += kHexDigits[d & 15];
     }
     return line + "\n";
 }
@@ -54,6 +55,10 @@ std::uint32_t ReplayRecorder::elapsedMs() const {
 
 void ReplayRecorder::counted() {
     ++calls_;
+    lineless();
+}
+
+void ReplayRecorder::lineless() {
     if (calls_ - lastPosition_ >= kMostCallsBetweenLines) {
         writeInput('t', elapsedMs());
     } else {
@@ -165,10 +170,8 @@ std::string ReplayRecorder::pollKey() {
     ++calls_;
     if (!key.empty()) {
         writeInput('k', elapsedMs(), key);
-    } else if (calls_ - lastPosition_ >= kMostCallsBetweenLines) {
-        writeInput('t', elapsedMs());
     } else {
-        committed_.store(calls_, std::memory_order_relaxed);
+        lineless();
     }
     return key;
 }
@@ -189,10 +192,8 @@ float ReplayRecorder::readClock() {
     if (reading != lastReading_) {
         lastReading_ = reading;
         writeInput('c', ms);
-    } else if (calls_ - lastPosition_ >= kMostCallsBetweenLines) {
-        writeInput('t', ms);
     } else {
-        committed_.store(calls_, std::memory_order_relaxed);
+        lineless();
     }
     return reading;
 }

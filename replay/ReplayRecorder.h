@@ -63,8 +63,10 @@ class ReplayRecorder final : public Platform {
   private:
     // Milliseconds since the clock's start, wrapping like the clock.
     [[nodiscard]] std::uint32_t elapsedMs() const;
-    // Counts a call; writes a time mark after a long run of calls without a line.
+    // Counts a call that has no line of its own.
     void counted();
+    // After a call counted without a line: a time mark after a long run of such calls.
+    void lineless();
     // A line about the call just counted.
     void writeInput(char kind, std::uint32_t ms, std::string_view key = {});
     // Under the lock: appends a line and, every kLinesPerChecksum lines, a checksum line.

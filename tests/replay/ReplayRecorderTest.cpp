@@ -191,7 +191,11 @@ TEST(ThreadedStage, KeepsTheRecordedPaceAndIgnoresTheKeysTyped) {
     ASSERT_TRUE(ended);
     // The selection's checkpoint, written as the recording ended.
     EXPECT_EQ(describe(*ended), "verified 1 pass and 2 keys");
-    EXPECT_GE(took, kPause + std::chrono::milliseconds(recordedMs));
+    // The recorded time and the pause, less what the game thread took to reach its first poll,
+    // where it began to hold (a few milliseconds; more under the sanitizers). Were paused time
+    // counted, the replay would catch it up and end about 300 ms sooner.
+    constexpr auto kStartLatency = std::chrono::milliseconds(50);
+    EXPECT_GE(took, kPause + std::chrono::milliseconds(recordedMs) - kStartLatency);
 }
 
 }  // namespace

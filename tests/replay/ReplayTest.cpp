@@ -72,6 +72,21 @@ TEST_P(ReplayRoundTrip, ReplaysTheRecordedRunToTheSameFrame) {
     EXPECT_TRUE(lastFrame == run.frame) << "the replay's last frame differs from the run's";
 }
 
+// A player who sits on the selection page for a long while: the recording marks the time now
+// and then, so that no line of a file lies more than kMostCallsBetweenLines calls after the one
+// before, and the replay still meets every mark.
+TEST(ReplayRecording, MarksTheTimeInALongRunOfCallsWithoutALine) {
+    const testing::RecordedRun run = recordScripted(
+        [](ScriptedPlatform& p) { p.emptyPolls(2 * kMostCallsBetweenLines + 5).type(" "); });
+    const Replay replay = parsed(run.text);
+    const auto marks =
+        std::count_if(replay.inputs.begin(), replay.inputs.end(),
+                      [](const ReplayInput& i) { return i.kind == InputKind::Mark; });
+    EXPECT_EQ(marks, 2);
+    // The selection, and the race's first pass up to its first poll.
+    EXPECT_EQ(describe(verifyReplay(replay)), "verified 2 passes and 1 key");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, ReplayRoundTrip,
     ::testing::Values(
