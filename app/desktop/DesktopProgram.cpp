@@ -37,10 +37,12 @@ namespace {
 
 constexpr std::string_view kProgram = "passage-racer";
 
-// One line on standard error, then the exit.
+// One line on standard error, then the exit. Without exit()'s clean-up: once the window toolkit
+// has started, that would unload the OpenGL driver it loaded, which nothing needs at this point.
 [[noreturn]] void fail(const std::string& line, int exitCode = 1) {
     std::fprintf(stderr, "%s\n", line.c_str());
-    std::exit(exitCode);
+    std::fflush(stdout);
+    std::_Exit(exitCode);
 }
 
 // The replay in a file, or one line saying why there is none.
