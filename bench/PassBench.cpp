@@ -27,6 +27,8 @@
 #include "platform/shared/ThreadedPlatform.h"
 #include "race/PlayerControls.h"
 #include "race/RivalDriver.h"
+#include "replay/ReplayRecorder.h"
+#include "replay/ReplaySink.h"
 
 namespace racer {
 namespace {
@@ -100,6 +102,30 @@ void BM_Pass(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_Pass)->Unit(benchmark::kMicrosecond);
+
+// The same pass played through a recorder, as with --record: the calls counted, the clock lines
+// and the digest after every phase (the frame hashed after SceneRedraw and WallSweep).
+void BM_PassRecorded(benchmark::State& bench) {
+    Desktop desktop;
+    MemorySink sink;
+    ReplayRecorder recorder(desktop.platform(), sink);
+    const GameState start = raceOnLevelOne(recorder);
+    GameState state = start;
+    for (auto _ : bench) {
+        state.rivalX = start.rivalX;
+        state.rivalY = start.rivalY;
+        state.rivalLevel = start.rivalLevel;
+        recorder.afterPhase(GamePhase::SceneRedraw, sceneRedraw(state, recorder), state);
+        recorder.afterPhase(GamePhase::WallSweep, wallSweep(state, recorder), state);
+        recorder.afterPhase(GamePhase::Countdown, countdown(state, recorder), state);
+        recorder.afterPhase(GamePhase::BoostUpdate, boostUpdate(state, recorder), state);
+        recorder.afterPhase(GamePhase::RivalStep, rivalStep(state, recorder), state);
+        benchmark::DoNotOptimize(recorder.pollKey());
+        recorder.afterPhase(GamePhase::InputWait, GamePhase::SceneRedraw, state);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PassRecorded)->Unit(benchmark::kMicrosecond);
 
 struct PixelWrite {
     std::size_t index;
@@ -185,6 +211,18 @@ void BM_IdlePollsToForcedRedraw(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_IdlePollsToForcedRedraw)->Unit(benchmark::kMillisecond);
+
+// The same polls through a recorder: what recording costs the idle pace, and so the rival's.
+void BM_IdlePollsToForcedRedrawRecorded(benchmark::State& bench) {
+    Desktop desktop;
+    MemorySink sink;
+    ReplayRecorder recorder(desktop.platform(), sink);
+    GameState state = raceOnLevelOne(recorder);
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(inputWait(state, recorder));
+    }
+}
+BENCHMARK(BM_IdlePollsToForcedRedrawRecorded)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace racer

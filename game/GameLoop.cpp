@@ -68,4 +68,13 @@ void runGame(GameState& state, Platform& platform) {
     }
 }
 
+void runGame(GameState& state, Platform& platform, const PhaseObserver& observer) {
+    GamePhase phase = GamePhase::StartUp;
+    for (;;) {
+        const GamePhase next = runPhase(phase, state, platform);
+        observer(phase, next, state);
+        phase = next;
+    }
+}
+
 }  // namespace racer

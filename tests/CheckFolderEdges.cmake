@@ -2,8 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # Fails when a source includes a header of a folder it may not depend on, so that the folders
 # keep depending one way:
 #
-#   platform/shared <- game/core <- game/selection, course <- race <- game <- app
+#   platform/shared <- game/core <- game/selection, course <- race <- game <- replay <- app
 #   platform/shared <- platform/headless, platform/desktop, platform/web <- app
+#   platform/headless <- replay (a replay is verified on the headless backend)
 #
 # (course <- race: the rival reads the level table.) Every folder that holds a C++ source is
 # listed below with the folders it may include; a folder that is not listed fails the check, so
@@ -21,11 +22,12 @@ set(edges
     "course:platform/shared,game/core"
     "race:platform/shared,game/core,course"
     "game:platform/shared,game/core,game/selection,course,race"
-    "app/desktop:platform/shared,platform/headless,platform/desktop,game/core,game"
+    "replay:platform/shared,platform/headless,game/core,game"
+    "app/desktop:platform/shared,platform/headless,platform/desktop,game/core,game,replay"
     "app/web:platform/shared,platform/web,game/core,game"
     "tools/fontgen:platform/shared"
     "tools/render-png:platform/shared,platform/headless,game/core,game"
-    "bench:platform/shared,platform/headless,game/core,game/selection,course,race,game"
+    "bench:platform/shared,platform/headless,game/core,game/selection,course,race,game,replay"
     "tests/support:platform/shared,platform/headless,game/core,game/selection,course,race,game"
     "tests/platform/shared:platform/shared,platform/headless,tests/support"
     "tests/platform/keys:platform/shared,platform/desktop,platform/web"
@@ -34,8 +36,9 @@ set(edges
     "tests/course:platform/shared,platform/headless,game/core,course,race,tests/support"
     "tests/race:platform/shared,platform/headless,game/core,course,race,tests/support"
     "tests/game:platform/shared,platform/headless,game/core,game/selection,course,race,game,tests/support"
-    "tests/fuzz:platform/shared,platform/headless,game/core,game/selection,course,race,game"
-    "tests/app:platform/shared,platform/headless,game/core,game,app/desktop,tests/support"
+    "tests/replay:platform/shared,platform/headless,game/core,game,replay,tests/support"
+    "tests/fuzz:platform/shared,platform/headless,game/core,game/selection,course,race,game,replay"
+    "tests/app:platform/shared,platform/headless,game/core,game,replay,app/desktop,tests/support"
     "tests/web:platform/shared,platform/web,tests/support"
     "tests/web/clock:platform/shared,platform/web")
 set(game_folders "game/core" "game/selection" "course" "race" "game")

@@ -42,11 +42,8 @@ constexpr auto kFrameInterval = std::chrono::duration_cast<SteadyClock::duration
 // The longest a change of the window waits for the server's word that the last one is done.
 constexpr auto kLongestReshape = std::chrono::milliseconds(500);
 
-// Ends the process at once. exit() would run static destructors while the game thread still
-// runs; the game keeps nothing that needs saving or flushing.
-[[noreturn]] void endProcess() {
-    std::_Exit(0);
-}
+// Ends the process at once, after the beforeExit hook (defined below, with the window it asks).
+[[noreturn]] void endProcess(int exitCode = 0);
 
 // The X server went away or the connection to it broke. Xlib's own handler would call exit(),
 // whose clean-up closes the window and so runs the close callback with its exit code 0.
@@ -54,7 +51,7 @@ constexpr auto kLongestReshape = std::chrono::milliseconds(500);
     constexpr std::string_view kMessage =
         "The display was lost: the connection to the X server broke.\n";
     [[maybe_unused]] const auto written = write(STDERR_FILENO, kMessage.data(), kMessage.size());
-    std::_Exit(1);
+    endProcess(1);
 }
 
 int onXError(Display* display, XErrorEvent* error);
@@ -94,11 +91,19 @@ class Wakeup final : public WindowWaker {
     std::atomic<bool> asleep_{false};
 };
 
+class GameWindow;
+
+// The toolkit's callbacks are plain functions without a user pointer; this is how they find the
+// one window. Set once, as the window is made, and never changed.
+GameWindow* theWindow = nullptr;
+
 class GameWindow final : private KeyEffects {
   public:
     GameWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgba,
                WindowHooks hooks)
         : link_(link), hooks_(std::move(hooks)), keys_(link, *this) {
+        // From here on an ending (an X error, a lost display) runs the beforeExit hook.
+        theWindow = this;
         glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
         glutInitWindowSize(kWindowedWidth, kWindowedHeight);
         // Without this the toolkit places the window at (-1,-1), and full screen without a
@@ -108,7 +113,7 @@ class GameWindow final : private KeyEffects {
         if (const GLenum status = glewInit(); status != GLEW_OK) {
             std::fprintf(stderr, "Cannot load OpenGL: %s\n",
                          reinterpret_cast<const char*>(glewGetErrorString(status)));
-            std::_Exit(1);
+            endProcess(1);
         }
         presenter_.emplace(paletteRgba);
         // Needs the window's context to be current, which glutCreateWindow made it.
@@ -154,6 +159,10 @@ class GameWindow final : private KeyEffects {
     }
 
     [[nodiscard]] XID xWindow() const { return xWindow_; }
+
+    [[nodiscard]] int beforeExit(int exitCode) const {
+        return hooks_.beforeExit ? hooks_.beforeExit(exitCode) : exitCode;
+    }
 
   private:
     void present(SteadyClock::time_point now) {
@@ -287,9 +296,14 @@ class GameWindow final : private KeyEffects {
     SteadyClock::time_point lastPresent_;
 };
 
-// The toolkit's callbacks are plain functions without a user pointer; this is how they find the
-// one window. Set once, before the event loop starts, and never changed.
-GameWindow* theWindow = nullptr;
+// exit() would run static destructors while the game thread still runs; the game keeps nothing
+// that needs saving or flushing, and what an observer keeps (a recording) it closes in the hook.
+void endProcess(int exitCode) {
+    if (theWindow != nullptr) {
+        exitCode = theWindow->beforeExit(exitCode);
+    }
+    std::_Exit(exitCode);
+}
 
 // Xlib's own handler prints the error and calls exit(). An error about the game's window means
 // another program has destroyed it, which ends the game as closing does; any other error is a
@@ -303,7 +317,7 @@ int onXError(Display* display, XErrorEvent* error) {
     XGetErrorText(display, error->error_code, text.data(), static_cast<int>(text.size()));
     std::fprintf(stderr, "X error: %s (request %d.%d, resource 0x%lx)\n", text.data(),
                  error->request_code, error->minor_code, error->resourceid);
-    std::_Exit(1);
+    endProcess(1);
 }
 
 }  // namespace
@@ -322,7 +336,6 @@ void runWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgb
     }
     // Never destroyed: this function does not return, the process ends inside it.
     const auto window = std::make_unique<GameWindow>(link, paletteRgba, std::move(hooks));
-    theWindow = window.get();
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutDisplayFunc([] { theWindow->onDisplay(); });
     glutReshapeFunc([](int width, int height) { theWindow->onReshape(width, height); });

@@ -21,6 +21,10 @@ struct WindowHooks {
     std::function<void()> afterPresent;
     // Right after the first presentation of a frame from the game.
     std::function<void()> afterFirstPicture;
+    // On every way the window ends the program (closed, Alt+F4, Ctrl+Break, destroyed, the
+    // display lost, an X error), right before the process ends, while the game thread still
+    // runs: given the exit code, returns the one to end with. A recording closes its file here.
+    std::function<int(int exitCode)> beforeExit;
 };
 
 // Hands the program's arguments to the window toolkit, which acts on its own standard options

@@ -33,14 +33,16 @@ class ThreadedPlatform : public PlatformCore {
     [[nodiscard]] RunControl& control() { return *control_; }
     [[nodiscard]] WindowLink windowLink() { return {keys(), *control_, shown_}; }
 
+    // Hands the frame to the window if anything was drawn since the last time; every poll and
+    // wait does it first. A replay's pace calls it before it holds the replay.
+    void publishFrame();
+
   protected:
     // Called before every poll. A thread yield on the desktop, where the scheduler runs other
     // threads at once; a backend whose yield does not give up the processor waits for real.
     virtual void giveUpProcessor();
 
   private:
-    void publishFrame();
-
     RunControl* control_;
     FrameExchange shown_;
 };

@@ -35,13 +35,14 @@ GameSession::GameSession(const Options& options) {
                 " s of starting; its errors: " + windowManager_->standardError());
         }
     }
+    std::vector<std::string> argv{options.program};
+    argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
     if (options.displayOption) {
-        game_.emplace(
-            Process::Options{.argv = {options.program, "-display", screen_->displayName()},
-                             .environment = {{"DISPLAY", std::nullopt}}});
+        argv.insert(argv.end(), {"-display", screen_->displayName()});
+        game_.emplace(Process::Options{.argv = argv, .environment = {{"DISPLAY", std::nullopt}}});
     } else {
-        game_.emplace(Process::Options{.argv = {options.program},
-                                       .environment = {{"DISPLAY", screen_->displayName()}}});
+        game_.emplace(
+            Process::Options{.argv = argv, .environment = {{"DISPLAY", screen_->displayName()}}});
     }
     std::optional<WindowId> found;
     if (!waitFor(

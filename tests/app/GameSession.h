@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/app/GameScreens.h"
 #include "tests/app/XSession.h"
@@ -32,6 +33,8 @@ class GameSession {
         std::string program = RACER_GAME;
         // Name the display with the toolkit's -display option instead of DISPLAY.
         bool displayOption = false;
+        // The program's own options, such as --record FILE.
+        std::vector<std::string> arguments{};
     };
 
     explicit GameSession(const Options& options);

@@ -128,5 +128,31 @@ TEST(GameLoopTest, RunGameGoesFromStartUpIntoTheRace) {
     EXPECT_EQ(platform.pollCount(), 3u);  // two on the selection screen, one in the race
 }
 
+// With an observer, runGame tells it every phase as it ends, StartUp first, with the phase that
+// follows and the state that phase left: what a recording's checkpoints are written from.
+TEST(GameLoopTest, RunGameTellsTheObserverEveryPhaseAndTheNext) {
+    ScriptedPlatform platform(10 * 3'600'000);
+    platform.typeAll({"6", " ", "8"}).endRunWhenScriptEnds();
+    GameState state;
+    std::vector<std::string> told;
+    const PhaseObserver observer = [&](GamePhase ran, GamePhase next, const GameState& seen) {
+        told.push_back(std::string(phaseName(ran)) + ">" + std::string(phaseName(next)));
+        EXPECT_EQ(&seen, &state);
+        if (ran == GamePhase::InputWait) {
+            EXPECT_EQ(seen.playerY, 79) << "not the state as InputWait left it";
+        }
+    };
+
+    EXPECT_THROW(runGame(state, platform, observer), ScriptedPlatform::ScriptEnded);
+
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "StartUp>SelectionScreen", "SelectionScreen>SelectionScreen",
+                        "SelectionScreen>RivalDraw", "RivalDraw>LevelLoad", "LevelLoad>SceneRedraw",
+                        "SceneRedraw>WallSweep", "WallSweep>Countdown", "Countdown>BoostUpdate",
+                        "BoostUpdate>RivalStep", "RivalStep>InputWait", "InputWait>SceneRedraw",
+                        "SceneRedraw>WallSweep", "WallSweep>Countdown", "Countdown>BoostUpdate",
+                        "BoostUpdate>RivalStep", "RivalStep>InputWait"}));
+}
+
 }  // namespace
 }  // namespace racer

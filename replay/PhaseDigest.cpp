@@ -1,0 +1,65 @@
+#include "replay/PhaseDigest.h"
+
+#include <bit>
+#include <cstddef>
+
+#include "game/core/GameState.h"
+
+namespace racer {
+
+namespace {
+
+constexpr std::uint64_t kPrime1 = 0x9E37'79B1'85EB'CA87ULL;
+constexpr std::uint64_t kPrime2 = 0xC2B2'AE3D'27D4'EB4FULL;
+
+constexpr std::uint64_t mix(std::uint64_t hash, std::uint64_t value) {
+    return std::rotl(hash ^ (value * kPrime2), 31) * kPrime1;
+}
+
+// The last step of a 64-bit mixer, so that the top 8 bits depend on every input bit.
+constexpr std::uint64_t finish(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xBF58'476D'1CE4'E5B9ULL;
+    x ^= x >> 27;
+    x *= 0x94D0'49BB'1331'11EBULL;
+    return x ^ (x >> 31);
+}
+
+std::uint64_t hashFrame(const FramePixels& pixels) {
+    static_assert(kFramePixels % 8 == 0);
+    std::uint64_t hash = kPrime2;
+    for (std::size_t i = 0; i < pixels.size(); i += 8) {
+        // Little-endian whatever the machine, so that every build hashes alike.
+        std::uint64_t word = 0;
+        for (std::size_t b = 0; b < 8; ++b) {
+            word |= std::uint64_t{pixels[i + b]} << (8 * b);
+        }
+        hash = mix(hash, word);
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::uint8_t PhaseDigest::next(GamePhase ran, const GameState& state, std::uint64_t calls,
+                               std::uint32_t randomState, const Frame& frame) {
+    if (frameDrawn_) {
+        frameHash_ = hashFrame(frame.pixels());
+        frameDrawn_ = false;
+    }
+    std::uint64_t hash = mix(chain_, static_cast<std::uint64_t>(ran));
+    hash = mix(hash, calls);
+    hash = mix(hash, randomState);
+    hash = mix(hash, frameHash_);
+    for (const GameStateNumber& field : kGameStateNumbers) {
+        hash = mix(hash, std::bit_cast<std::uint32_t>(state.*field.member));
+    }
+    hash = mix(hash, state.lastKey.size());
+    for (const char c : state.lastKey) {
+        hash = mix(hash, static_cast<unsigned char>(c));
+    }
+    chain_ = finish(hash);
+    return static_cast<std::uint8_t>(chain_ >> 56);
+}
+
+}  // namespace racer

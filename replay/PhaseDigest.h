@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "game/core/GamePhase.h"
+#include "platform/shared/Frame.h"
+
+namespace racer {
+
+struct GameState;
+
+// The checkpoint a recording writes after every phase and a replay checks: 8 bits of a hash of
+// everything the phase can change (every field of the state, the frame, the random generator,
+// the count of platform calls), chained through the whole run, so that once a replay departs
+// every later digest is a fresh chance to notice it. The same on every machine and in the page:
+// only integer arithmetic on bit patterns, in a fixed byte order.
+class PhaseDigest {
+  public:
+    // Something was drawn since the last digest: the frame is hashed again only then.
+    void frameDrawn() { frameDrawn_ = true; }
+
+    std::uint8_t next(GamePhase ran, const GameState& state, std::uint64_t calls,
+                      std::uint32_t randomState, const Frame& frame);
+
+  private:
+    std::uint64_t chain_ = 0x5061'7373'6167'6552ULL;
+    std::uint64_t frameHash_ = 0;
+    bool frameDrawn_ = true;
+};
+
+}  // namespace racer

@@ -1,0 +1,408 @@
+#include "replay/ReplayFormat.h"
+
+#include <charconv>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include "platform/shared/GameClock.h"
+
+namespace racer {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 256> makeCrcTable() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int bit = 0; bit < 8; ++bit) {
+            c = (c & 1u) != 0 ? 0xEDB8'8320u ^ (c >> 1) : c >> 1;
+        }
+        table[i] = c;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
+
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+// Printable ASCII without the space (which ends a field) and the backslash (which escapes).
+bool writtenAsItself(unsigned char byte) {
+    return byte > 0x20 && byte < 0x7F && byte != '\\';
+}
+
+// The line kinds after the start line, by their first field.
+struct LineKind {
+    std::string_view name;
+    std::optional<InputKind> input;  // empty for the others
+};
+
+constexpr std::array<LineKind, 4> kInputLines{{
+    {"k", InputKind::Key},
+    {"c", InputKind::Clock},
+    {"w", InputKind::Wait},
+    {"t", InputKind::Mark},
+}};
+
+// A line cut into its space-separated fields; two spaces in a row give an empty field, which
+// no line type accepts.
+class Fields {
+  public:
+    explicit Fields(std::string_view line) : rest_(line) {}
+
+    std::optional<std::string_view> next() {
+        if (done_) {
+            return std::nullopt;
+        }
+        const std::size_t space = rest_.find(' ');
+        std::string_view field = rest_.substr(0, space);
+        if (space == std::string_view::npos) {
+            done_ = true;
+        } else {
+            rest_.remove_prefix(space + 1);
+        }
+        return field;
+    }
+    [[nodiscard]] bool atEnd() const { return done_; }
+
+  private:
+    std::string_view rest_;
+    bool done_ = false;
+};
+
+// A decimal number as the writer writes it: digits only, no leading zero, at most `most`.
+std::optional<std::uint64_t> decimal(std::string_view text, std::uint64_t most) {
+    if (text.empty() || (text.size() > 1 && text[0] == '0')) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value > most) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+int hexValue(char c) {
+    const std::size_t at = kHexDigits.find(c);
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+std::optional<std::uint32_t> checksumField(std::string_view text) {
+    if (text.size() != 8) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    for (const char c : text) {
+        const int digit = hexValue(c);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = (value << 4) | static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+std::optional<std::string> unescapeKey(std::string_view text) {
+    std::string key;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\\') {
+            if (i + 4 > text.size() || text[i + 1] != 'x' || hexValue(text[i + 2]) < 0 ||
+                hexValue(text[i + 3]) < 0) {
+                return std::nullopt;
+            }
+            key += static_cast<char>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3]));
+            i += 4;
+        } else {
+            key += text[i];
+            i += 1;
+        }
+    }
+    // Written one way only, so that a changed byte cannot give the same key another spelling.
+    if (escapeKey(key) != text) {
+        return std::nullopt;
+    }
+    return key;
+}
+
+// A short, printable quote of what a line begins with, for messages about unknown lines.
+std::string quoteStart(std::string_view line) {
+    constexpr std::size_t kMostShown = 16;
+    std::string shown;
+    for (const char c : line.substr(0, kMostShown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte >= 0x20 && byte < 0x7F ? c : '?';
+    }
+    if (line.size() > kMostShown) {
+        shown += "...";
+    }
+    return "\"" + shown + "\"";
+}
+
+class Parser {
+  public:
+    explicit Parser(std::string_view text) : text_(text) {}
+
+    std::variant<Replay, ReplayFileError> run() {
+        if (text_.empty()) {
+            return fail(1, "the file is empty, not a Passage Racer replay");
+        }
+        for (;;) {
+            const std::size_t end = text_.find('\n', at_);
+            if (end == std::string_view::npos) {
+                break;  // an unfinished last line, or none
+            }
+            const std::string_view line = text_.substr(at_, end - at_);
+            ++lineNumber_;
+            if (auto error = takeLine(line)) {
+                return std::move(*error);
+            }
+            at_ = end + 1;
+            blockLines_ += 1;
+            if (closed_) {
+                if (at_ != text_.size()) {
+                    return fail(lineNumber_ + 1, "text follows the closing line");
+                }
+                replay_.lastLine = lineNumber_;
+                return std::move(replay_);
+            }
+        }
+        // No closing line: the file was cut short.
+        if (lineNumber_ == 0) {
+            const std::string_view start = text_.substr(0, kReplayHeader.size());
+            return fail(1, kReplayHeader.substr(0, start.size()) == start
+                               ? "the file is cut short within its first line"
+                               : "not a Passage Racer replay (it does not begin with \"" +
+                                     std::string(kReplayHeader) + "\")");
+        }
+        if (lineNumber_ < 2) {
+            return fail(2, "the file is cut short before its start line");
+        }
+        replay_.lastLine = lineNumber_;
+        return std::move(replay_);
+    }
+
+  private:
+    static std::variant<Replay, ReplayFileError> fail(int line, std::string what) {
+        return ReplayFileError{line, std::move(what)};
+    }
+
+    std::optional<ReplayFileError> error(std::string what) const {
+        return ReplayFileError{lineNumber_, std::move(what)};
+    }
+
+    std::optional<ReplayFileError> takeLine(std::string_view line) {
+        if (lineNumber_ == 1) {
+            return takeHeader(line);
+        }
+        if (lineNumber_ == 2) {
+            return takeStart(line);
+        }
+        Fields fields(line);
+        const std::string_view kind = fields.next().value_or("");
+        if (kind == "s") {
+            return takeChecksum(fields);
+        }
+        if (blockLines_ == kLinesPerChecksum) {
+            return error("a checksum line belongs here, after " +
+                         std::to_string(kLinesPerChecksum) + " lines");
+        }
+        if (kind == "p") {
+            return takeCheckpoint(fields);
+        }
+        if (kind == "end") {
+            return takeEnd(fields);
+        }
+        for (const LineKind& input : kInputLines) {
+            if (kind == input.name) {
+                return takeInput(*input.input, fields);
+            }
+        }
+        return error("unknown line " + quoteStart(line));
+    }
+
+    std::optional<ReplayFileError> takeHeader(std::string_view line) {
+        if (line.substr(0, kReplayHeader.size()) != kReplayHeader ||
+            line.substr(kReplayHeader.size(), 1) != " ") {
+            return error("not a Passage Racer replay (it does not begin with \"" +
+                         std::string(kReplayHeader) + "\")");
+        }
+        const std::string_view version = line.substr(kReplayHeader.size() + 1);
+        const auto number = decimal(version, std::numeric_limits<std::uint32_t>::max());
+        if (!number || *number == 0) {
+            return error("the format version " + quoteStart(version) + " is not a number");
+        }
+        if (*number > static_cast<std::uint64_t>(kReplayVersion)) {
+            return error("format version " + std::to_string(*number) +
+                         " is newer than this program reads (" + std::to_string(kReplayVersion) +
+                         ")");
+        }
+        return std::nullopt;
+    }
+
+    std::optional<ReplayFileError> takeStart(std::string_view line) {
+        Fields fields(line);
+        const bool named = fields.next() == "start";
+        const auto ms = decimal(fields.next().value_or(""), kMillisecondsPerDay - 1);
+        if (!named || !ms || !fields.atEnd()) {
+            return error("the start line must be \"start\" and the time of day in milliseconds");
+        }
+        replay_.startTimeOfDayMs = static_cast<std::uint32_t>(*ms);
+        return std::nullopt;
+    }
+
+    std::optional<ReplayFileError> takeInput(InputKind kind, Fields& fields) {
+        const auto calls = decimal(fields.next().value_or(""), kMostCallsBetweenLines);
+        const auto ms =
+            decimal(fields.next().value_or(""), std::numeric_limits<std::uint32_t>::max());
+        if (!calls || *calls == 0 || !ms) {
+            return error("an input line needs a call count of 1 to " +
+                         std::to_string(kMostCallsBetweenLines) + " and milliseconds");
+        }
+        ReplayInput input;
+        input.call = lastCall_ + *calls;
+        input.kind = kind;
+        input.ms = lastMs_ + *ms;
+        input.line = lineNumber_;
+        if (kind == InputKind::Key) {
+            const auto key = unescapeKey(fields.next().value_or(""));
+            const bool pcKey = key && (key->size() == 1 || (key->size() == 2 && (*key)[0] == '\0'));
+            if (!pcKey) {
+                return error(
+                    "the key must be one character, or NUL and a scan code, written as "
+                    "the format says");
+            }
+            input.keyLength = static_cast<std::uint8_t>(key->size());
+            key->copy(input.key.data(), key->size());
+        }
+        if (!fields.atEnd()) {
+            return error("the line has more fields than its kind");
+        }
+        lastCall_ = input.call;
+        lastMs_ = input.ms;
+        replay_.inputs.push_back(input);
+        return std::nullopt;
+    }
+
+    std::optional<ReplayFileError> takeCheckpoint(Fields& fields) {
+        const auto pass =
+            decimal(fields.next().value_or(""), std::numeric_limits<std::uint64_t>::max());
+        const std::string_view digests = fields.next().value_or("");
+        if (!pass || digests.empty() || digests.size() % 2 != 0 || !fields.atEnd()) {
+            return error("a checkpoint needs a pass number and two hex digits per phase");
+        }
+        const std::uint64_t expected = replay_.checkpoints.size();
+        if (*pass != expected) {
+            return error("checkpoint of pass " + std::to_string(*pass) + " where pass " +
+                         std::to_string(expected) + " belongs");
+        }
+        ReplayCheckpoint checkpoint{*pass, replay_.digests.size(), digests.size() / 2, lineNumber_};
+        for (std::size_t i = 0; i < digests.size(); i += 2) {
+            const int high = hexValue(digests[i]);
+            const int low = hexValue(digests[i + 1]);
+            if (high < 0 || low < 0) {
+                return error("a checkpoint's digests are lowercase hex digits");
+            }
+            replay_.digests.push_back(static_cast<std::uint8_t>(high * 16 + low));
+        }
+        replay_.checkpoints.push_back(checkpoint);
+        return std::nullopt;
+    }
+
+    // Checks the lines since the previous checksum line (or the file's start) against `field`.
+    std::optional<ReplayFileError> checkBlock(std::string_view field) {
+        const auto sum = checksumField(field);
+        if (!sum) {
+            return error("a checksum is eight lowercase hex digits");
+        }
+        const std::string_view block = text_.substr(blockStart_, at_ - blockStart_);
+        if (crc32(block) != *sum) {
+            return error("the checksum does not match lines " + std::to_string(blockFirstLine_) +
+                         " to " + std::to_string(lineNumber_ - 1) +
+                         ": the file was changed after it was written");
+        }
+        return std::nullopt;
+    }
+
+    std::optional<ReplayFileError> takeChecksum(Fields& fields) {
+        if (blockLines_ != kLinesPerChecksum) {
+            return error("a checksum line out of place");
+        }
+        const std::string_view field = fields.next().value_or("");
+        if (!fields.atEnd()) {
+            return error("the line has more fields than its kind");
+        }
+        if (auto wrong = checkBlock(field)) {
+            return wrong;
+        }
+        // The next block begins after this line.
+        blockStart_ = text_.find('\n', at_) + 1;
+        blockFirstLine_ = lineNumber_ + 1;
+        blockLines_ = -1;  // counted up to 0 for this line
+        return std::nullopt;
+    }
+
+    std::optional<ReplayFileError> takeEnd(Fields& fields) {
+        const auto total =
+            decimal(fields.next().value_or(""), std::numeric_limits<std::uint64_t>::max());
+        const std::string_view sum = fields.next().value_or("");
+        if (!total || !fields.atEnd()) {
+            return error("the closing line must be \"end\", the count of calls and a checksum");
+        }
+        if (*total < lastCall_ || *total - lastCall_ > kMostCallsBetweenLines) {
+            return error("the count of calls " + std::to_string(*total) +
+                         " does not fit the file's last input at call " +
+                         std::to_string(lastCall_));
+        }
+        if (auto wrong = checkBlock(sum)) {
+            return wrong;
+        }
+        replay_.totalCalls = *total;
+        closed_ = true;
+        return std::nullopt;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    int lineNumber_ = 0;
+    // Lines since the last checksum line, and where those began.
+    int blockLines_ = 0;
+    std::size_t blockStart_ = 0;
+    int blockFirstLine_ = 1;
+    std::uint64_t lastCall_ = 0;
+    std::uint64_t lastMs_ = 0;
+    bool closed_ = false;
+    Replay replay_;
+};
+
+}  // namespace
+
+std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) {
+    crc = ~crc;
+    for (const char c : bytes) {
+        crc = kCrcTable[(crc ^ static_cast<unsigned char>(c)) & 0xFFu] ^ (crc >> 8);
+    }
+    return ~crc;
+}
+
+std::string escapeKey(std::string_view key) {
+    std::string out;
+    for (const char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (writtenAsItself(byte)) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHexDigits[byte >> 4];
+            out += kHexDigits[byte & 15];
+        }
+    }
+    return out;
+}
+
+std::variant<Replay, ReplayFileError> parseReplay(std::string_view text) {
+    return Parser(text).run();
+}
+
+}  // namespace racer

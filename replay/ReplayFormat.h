@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace racer {
+
+// The replay file, version 1 (docs/replay-format.md). A replay holds what a run of the game
+// cannot derive by itself: the clock's start, every clock reading whose value changed, every
+// poll that returned a key, and, for the pace only, when each wait ended; each keyed by the
+// count of platform calls, so that nothing depends on timing. Checkpoints after every pass let a
+// replay name the first pass and phase that departs from the recording.
+
+inline constexpr std::string_view kReplayHeader = "passage-racer replay";
+inline constexpr int kReplayVersion = 1;
+// A recording writes a line with a call position at least this often (a time mark when nothing
+// else happens), so that no line of a file can make a replay run on without limit.
+inline constexpr std::uint64_t kMostCallsBetweenLines = std::uint64_t{1} << 20;
+// A checksum line follows every this many lines, so that a changed byte is found within them.
+inline constexpr int kLinesPerChecksum = 1000;
+
+// What happened at a platform call.
+enum class InputKind : std::uint8_t {
+    Key,    // the poll returned a key
+    Clock,  // the clock was read and its value changed
+    Wait,   // a wait ended (pace only)
+    Mark,   // nothing: a time mark after a long run of calls without a line (pace only)
+};
+
+struct ReplayInput {
+    std::uint64_t call = 0;  // 1 for the game's first platform call
+    InputKind kind = InputKind::Mark;
+    // Milliseconds since the clock's start; the clock reads clockReadingAt(start + ms) from a
+    // Clock input on. Summed in 64 bits; the game's clock takes it modulo 2^32.
+    std::uint64_t ms = 0;
+    std::array<char, 2> key{};  // Key only: one byte, or NUL and a scan code
+    std::uint8_t keyLength = 0;
+    int line = 0;
+
+    [[nodiscard]] std::string_view keyText() const { return {key.data(), keyLength}; }
+};
+
+// The digests of the phases of one pass, in the order they ran.
+struct ReplayCheckpoint {
+    std::uint64_t pass = 0;
+    std::size_t firstDigest = 0;  // into Replay::digests
+    std::size_t digestCount = 0;
+    int line = 0;
+};
+
+struct Replay {
+    std::uint32_t startTimeOfDayMs = 0;
+    std::vector<ReplayInput> inputs;
+    std::vector<ReplayCheckpoint> checkpoints;
+    std::vector<std::uint8_t> digests;
+    // The calls the recording made, from its closing line; nothing when the file was cut short
+    // and ends without one.
+    std::optional<std::uint64_t> totalCalls;
+    // The last complete line (the closing line, or where a cut-short file stops).
+    int lastLine = 0;
+};
+
+// What is wrong with a file, and on which line (1-based).
+struct ReplayFileError {
+    int line = 0;
+    std::string what;
+};
+
+// Reads a whole file's text. A last line without its line end is ignored, as a line a killed
+// recording did not finish; a file without its closing line parses (as cut short) up to there.
+// Every other departure from the format is an error on its line.
+[[nodiscard]] std::variant<Replay, ReplayFileError> parseReplay(std::string_view text);
+
+// Pieces shared by the writer and the reader ---------------------------------------------------
+
+// CRC-32 (the polynomial of zlib and PNG), continued from `crc` (0 to start).
+[[nodiscard]] std::uint32_t crc32(std::string_view bytes, std::uint32_t crc = 0);
+
+// A key as the file writes it: printable ASCII as itself, other bytes, the space and the
+// backslash as \xHH ("6", "\x20", "\x00H").
+[[nodiscard]] std::string escapeKey(std::string_view key);
+
+}  // namespace racer

@@ -1,0 +1,314 @@
+#include "replay/ReplayPlayer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "game/GameLoop.h"
+#include "game/core/GameState.h"
+#include "platform/headless/ScriptedPlatform.h"
+#include "platform/shared/GameClock.h"
+
+namespace racer {
+
+namespace {
+
+// What the recording says happened at a call, for messages.
+constexpr std::array<std::string_view, 4> kInputNames{"a key", "a clock reading", "a wait",
+                                                      "a time mark"};
+
+std::string_view inputName(InputKind kind) {
+    return kInputNames.at(static_cast<std::size_t>(kind));
+}
+
+}  // namespace
+
+std::string describe(const ReplayOutcome& outcome) {
+    const auto count = [](std::uint64_t n, std::string_view one, std::string_view many) {
+        return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+    };
+    const std::string counts =
+        count(outcome.passes, "pass", "passes") + " and " + count(outcome.keys, "key", "keys");
+    switch (outcome.kind) {
+        case ReplayOutcome::Kind::Completed:
+            return "verified " + counts;
+        case ReplayOutcome::Kind::CutShort:
+            return "line " + std::to_string(outcome.line) +
+                   ": the file is cut short (it has no closing line); the " + counts +
+                   " up to there match";
+        case ReplayOutcome::Kind::Departed:
+            break;
+    }
+    return "line " + std::to_string(outcome.line) +
+           ": the run departs from the recording at pass " + std::to_string(outcome.pass) +
+           ", phase " + std::string(phaseName(outcome.phase)) + ": " + outcome.how;
+}
+
+ReplayPlayer::ReplayPlayer(const Replay& replay, ReplayStage& stage)
+    : replay_(&replay), stage_(&stage), platform_(&stage.platform()) {}
+
+bool ReplayPlayer::allChecked() const {
+    const auto& checkpoints = replay_->checkpoints;
+    if (checkpoints.empty()) {
+        return true;
+    }
+    return pass_ + 1 > checkpoints.size() ||
+           (pass_ + 1 == checkpoints.size() && phasesChecked_ == checkpoints.back().digestCount);
+}
+
+int ReplayPlayer::nextLine() const {
+    int line = std::numeric_limits<int>::max();
+    if (nextInput_ < replay_->inputs.size()) {
+        line = replay_->inputs[nextInput_].line;
+    }
+    if (pass_ < replay_->checkpoints.size()) {
+        line = std::min(line, replay_->checkpoints[pass_].line);
+    }
+    return line == std::numeric_limits<int>::max() ? replay_->lastLine : line;
+}
+
+void ReplayPlayer::end(ReplayOutcome::Kind kind) {
+    ReplayOutcome outcome;
+    outcome.kind = kind;
+    outcome.passes = passesMatched_;
+    outcome.keys = keys_;
+    outcome.line = replay_->lastLine;
+    stage_->end(outcome);
+    // A virtual call is not known to end the run, though every stage's end does.
+    std::abort();
+}
+
+void ReplayPlayer::depart(std::uint64_t pass, GamePhase phase, std::string how, int line) {
+    ReplayOutcome outcome;
+    outcome.kind = ReplayOutcome::Kind::Departed;
+    outcome.passes = passesMatched_;
+    outcome.keys = keys_;
+    outcome.line = line;
+    outcome.pass = pass;
+    outcome.phase = phase;
+    outcome.how = std::move(how);
+    stage_->end(outcome);
+    std::abort();
+}
+
+void ReplayPlayer::departHere(std::string how, int line) {
+    // pass_ moves on once a SceneRedraw has run; the one that runs already begins the next.
+    depart(running_ == GamePhase::SceneRedraw ? pass_ + 1 : pass_, running_, std::move(how), line);
+}
+
+void ReplayPlayer::endIfCutShortDone() {
+    if (!replay_->totalCalls && nextInput_ == replay_->inputs.size() && allChecked()) {
+        end(ReplayOutcome::Kind::CutShort);
+    }
+}
+
+const ReplayInput* ReplayPlayer::meet(Call call) {
+    endIfCutShortDone();
+    if (replay_->totalCalls && calls_ > *replay_->totalCalls) {
+        if (!allChecked()) {
+            departHere("the recording ends at call " + std::to_string(*replay_->totalCalls) +
+                           " with checkpoints the run has not reached",
+                       nextLine());
+        }
+        end(ReplayOutcome::Kind::Completed);
+    }
+    if (calls_ > lastMetCall_ + kMostCallsBetweenLines) {
+        departHere("the recording's next line comes within " +
+                       std::to_string(kMostCallsBetweenLines) +
+                       " calls, the run has not reached it",
+                   nextLine());
+    }
+    const ReplayInput* met = nullptr;
+    const auto& inputs = replay_->inputs;
+    if (nextInput_ < inputs.size() && inputs[nextInput_].call == calls_) {
+        const ReplayInput& input = inputs[nextInput_];
+        const bool fits = input.kind == InputKind::Mark ||
+                          (input.kind == InputKind::Key && call == Call::Poll) ||
+                          (input.kind == InputKind::Clock && call == Call::Clock) ||
+                          (input.kind == InputKind::Wait && call == Call::Wait);
+        if (!fits) {
+            constexpr std::array<std::string_view, 4> kCallNames{
+                "polls the keyboard", "reads the clock", "waits",
+                "draws, prints or takes a random number"};
+            departHere("the recording has " + std::string(inputName(input.kind)) + " at call " +
+                           std::to_string(calls_) + ", where the run " +
+                           std::string(kCallNames.at(static_cast<std::size_t>(call))),
+                       input.line);
+        }
+        ++nextInput_;
+        lastMetCall_ = calls_;
+        stage_->paceTo(input.ms);
+        if (input.kind == InputKind::Clock) {
+            clockMs_ = static_cast<std::uint32_t>(input.ms);
+        }
+        met = &input;
+    }
+    // The next call at which anything of the above can happen.
+    nextEvent_ = lastMetCall_ + kMostCallsBetweenLines + 1;
+    if (replay_->totalCalls) {
+        nextEvent_ = std::min(nextEvent_, *replay_->totalCalls + 1);
+    } else if (nextInput_ == inputs.size()) {
+        // Cut short, its inputs used up: the end may come at any call.
+        nextEvent_ = calls_ + 1;
+    }
+    if (nextInput_ < inputs.size()) {
+        nextEvent_ = std::min(nextEvent_, inputs[nextInput_].call);
+    }
+    return met;
+}
+
+void ReplayPlayer::setScreenMode() {
+    arrive(Call::Other);
+    platform_->setScreenMode();
+    digest_.frameDrawn();
+}
+
+void ReplayPlayer::enterFullScreen() {
+    arrive(Call::Other);
+    platform_->enterFullScreen();
+}
+
+void ReplayPlayer::clearScreen() {
+    arrive(Call::Other);
+    platform_->clearScreen();
+    digest_.frameDrawn();
+}
+
+void ReplayPlayer::drawLine(float x1, float y1, float x2, float y2, int color) {
+    arrive(Call::Other);
+    platform_->drawLine(x1, y1, x2, y2, color);
+    digest_.frameDrawn();
+}
+
+void ReplayPlayer::setTextColor(int color) {
+    arrive(Call::Other);
+    platform_->setTextColor(color);
+}
+
+void ReplayPlayer::locateCursor(int row, int column) {
+    arrive(Call::Other);
+    platform_->locateCursor(row, column);
+}
+
+void ReplayPlayer::printText(std::string_view text) {
+    arrive(Call::Other);
+    platform_->printText(text);
+    digest_.frameDrawn();
+}
+
+std::string ReplayPlayer::pollKey() {
+    const ReplayInput* input = arrive(Call::Poll);
+    stage_->poll();
+    if (input != nullptr && input->kind == InputKind::Key) {
+        ++keys_;
+        return std::string(input->keyText());
+    }
+    return {};
+}
+
+void ReplayPlayer::waitSeconds(double /*seconds*/) {
+    // The wait lasts as long as it did in the recording: its input paces it.
+    arrive(Call::Wait);
+}
+
+float ReplayPlayer::readClock() {
+    arrive(Call::Clock);
+    return clockReadingAt(clockMs_ + replay_->startTimeOfDayMs);
+}
+
+void ReplayPlayer::reseed(double seed) {
+    arrive(Call::Other);
+    platform_->reseed(seed);
+}
+
+float ReplayPlayer::nextRandom() {
+    arrive(Call::Other);
+    return platform_->nextRandom();
+}
+
+void ReplayPlayer::afterPhase(GamePhase ran, GamePhase next, const GameState& state) {
+    const std::uint8_t digest =
+        digest_.next(ran, state, calls_, platform_->random().state(), platform_->frame());
+    const auto& checkpoints = replay_->checkpoints;
+    if (ran == GamePhase::SceneRedraw) {
+        if (pass_ < checkpoints.size() && phasesChecked_ < checkpoints[pass_].digestCount) {
+            depart(pass_ + 1, ran,
+                   "the recording's pass " + std::to_string(pass_) + " has " +
+                       std::to_string(checkpoints[pass_].digestCount) + " phases, the run's " +
+                       std::to_string(phasesChecked_),
+                   checkpoints[pass_].line);
+        }
+        ++pass_;
+        phasesChecked_ = 0;
+    }
+    if (pass_ < checkpoints.size()) {
+        const ReplayCheckpoint& checkpoint = checkpoints[pass_];
+        const bool last = pass_ + 1 == checkpoints.size();
+        if (phasesChecked_ == checkpoint.digestCount) {
+            // The last checkpoint may stop within its pass: the recording ended there.
+            if (!last) {
+                depart(pass_, ran,
+                       "the recording's pass " + std::to_string(pass_) + " has only " +
+                           std::to_string(checkpoint.digestCount) + " phases",
+                       checkpoint.line);
+            }
+        } else {
+            if (replay_->digests[checkpoint.firstDigest + phasesChecked_] != digest) {
+                depart(pass_, ran, "the frame or the state differs from the recording's checkpoint",
+                       checkpoint.line);
+            }
+            ++phasesChecked_;
+            lastMetCall_ = calls_;
+            if (phasesChecked_ == checkpoint.digestCount) {
+                passesMatched_ = pass_ + 1;
+            }
+        }
+    }
+    running_ = next;
+    endIfCutShortDone();
+}
+
+namespace {
+
+// Headless: the scripted backend draws, nothing paces, and the end leaves the game by an
+// exception that verifyReplay catches.
+class HeadlessStage final : public ReplayStage {
+  public:
+    struct Ended {
+        ReplayOutcome outcome;
+    };
+
+    PlatformCore& platform() override { return platform_; }
+    void poll() override {}
+    void paceTo(std::uint64_t /*recordedMs*/) override {}
+    [[noreturn]] void end(const ReplayOutcome& outcome) override { throw Ended{outcome}; }
+
+  private:
+    ScriptedPlatform platform_;
+};
+
+}  // namespace
+
+ReplayOutcome verifyReplay(const Replay& replay, const PhaseObserver& watch,
+                           FramePixels* lastFrame) {
+    HeadlessStage stage;
+    ReplayPlayer player(replay, stage);
+    GameState state;
+    try {
+        runGame(state, player, [&](GamePhase ran, GamePhase next, const GameState& s) {
+            player.afterPhase(ran, next, s);
+            if (watch) {
+                watch(ran, next, s);
+            }
+        });
+    } catch (const HeadlessStage::Ended& ended) {
+        if (lastFrame != nullptr) {
+            stage.platform().frame().snapshot(*lastFrame);
+        }
+        return ended.outcome;
+    }
+}
+
+}  // namespace racer

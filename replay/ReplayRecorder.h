@@ -1,0 +1,102 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/core/GamePhase.h"
+#include "platform/shared/PlatformCore.h"
+#include "replay/PhaseDigest.h"
+#include "replay/ReplaySink.h"
+
+namespace racer {
+
+// Records a run while it is played: the game plays on this platform, which passes every call on
+// to the backend's and writes what a replay cannot derive into a sink (docs/replay-format.md).
+// The clock is read from the backend's clock source directly, so that the value the game gets
+// and the milliseconds written are the same reading.
+//
+// The game thread makes the platform calls and tells afterPhase; finish may come from any
+// thread at any moment (the window ends the process while the game runs), so the lines go out
+// under a lock, and finish writes a closing line that covers exactly the calls whose lines are
+// in the file. Lines go out after every pass, key and wait, so that a killed process leaves a
+// file that replays up to its last complete line.
+class ReplayRecorder final : public Platform {
+  public:
+    // Writes the header and the start line at once: failure() then tells whether the sink
+    // takes them. Both must outlive the recorder.
+    ReplayRecorder(PlatformCore& backend, ReplaySink& sink);
+
+    // Told once, on the thread that wrote, when writing first fails; recording then stops, and
+    // the game goes on. Set before the game starts.
+    std::function<void(const std::string& why)> onFailure;
+
+    void setScreenMode() override;
+    void enterFullScreen() override;
+    void clearScreen() override;
+    void drawLine(float x1, float y1, float x2, float y2, int color) override;
+    void setTextColor(int color) override;
+    void locateCursor(int row, int column) override;
+    void printText(std::string_view text) override;
+    std::string pollKey() override;
+    void waitSeconds(double seconds) override;
+    float readClock() override;
+    void reseed(double seed) override;
+    float nextRandom() override;
+
+    // Game thread, after every phase (a PhaseObserver): the phase's digest, and at the end of
+    // a pass its checkpoint line.
+    void afterPhase(GamePhase ran, GamePhase next, const GameState& state);
+
+    // Any thread, once: writes the phases of the pass so far and the closing line; nothing is
+    // recorded after it. Returns why writing failed, if it ever did: the file is then not a
+    // complete replay.
+    std::optional<std::string> finish();
+
+    [[nodiscard]] std::optional<std::string> failure() const;
+
+  private:
+    // Milliseconds since the clock's start, wrapping like the clock.
+    [[nodiscard]] std::uint32_t elapsedMs() const;
+    // Counts a call that has no line of its own.
+    void counted();
+    // After a call counted without a line: a time mark after a long run of such calls.
+    void lineless();
+    // A line about the call just counted.
+    void writeInput(char kind, std::uint32_t ms, std::string_view key = {});
+    // Under the lock: appends a line and, every kLinesPerChecksum lines, a checksum line.
+    void appendLine(std::string_view line);
+    // Under the lock: hands the buffer to the sink; returns the failure to report, once.
+    std::optional<std::string> flush();
+    void report(const std::optional<std::string>& why);
+
+    PlatformCore* backend_;
+    ReplaySink* sink_;
+
+    // Game thread only.
+    std::uint64_t calls_ = 0;
+    std::uint64_t lastPosition_ = 0;  // call of the last input line
+    std::uint32_t lastMs_ = 0;        // and its milliseconds
+    float lastReading_;
+    PhaseDigest digest_;
+
+    // The calls whose lines are all written: stored with each input line under the lock, and
+    // after every other call without it.
+    std::atomic<std::uint64_t> committed_{0};
+
+    mutable std::mutex mutex_;
+    std::string buffer_;
+    std::uint64_t pass_ = 0;
+    std::vector<std::uint8_t> passDigests_;
+    int linesInBlock_ = 0;
+    std::uint32_t blockCrc_ = 0;
+    bool closed_ = false;
+    std::optional<std::string> failure_;
+};
+
+}  // namespace racer

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace racer {
+
+// Where a recording goes: a file on the desktop, memory in the page.
+class ReplaySink {
+  public:
+    virtual ~ReplaySink() = default;
+    // Appends `bytes` whole; nothing, or why they could not all be written.
+    virtual std::optional<std::string> write(std::string_view bytes) = 0;
+};
+
+// A file, created or emptied when opened. Each write goes straight to the file, so that a
+// process killed between two writes leaves every line written before.
+class FileSink final : public ReplaySink {
+  public:
+    explicit FileSink(const std::string& path);
+    ~FileSink() override;
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    // Why the file could not be opened, if it could not.
+    [[nodiscard]] const std::optional<std::string>& openError() const { return openError_; }
+
+    std::optional<std::string> write(std::string_view bytes) override;
+
+  private:
+    int fd_ = -1;
+    std::optional<std::string> openError_;
+};
+
+// Memory: the page offers the text for download once the recording is finished.
+class MemorySink final : public ReplaySink {
+  public:
+    std::optional<std::string> write(std::string_view bytes) override {
+        text_ += bytes;
+        return std::nullopt;
+    }
+    [[nodiscard]] const std::string& text() const { return text_; }
+
+  private:
+    std::string text_;
+};
+
+}  // namespace racer

@@ -1,0 +1,103 @@
+// The program's command line: its own options, the window system's, and what it refuses.
+
+#include "app/desktop/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace racer {
+namespace {
+
+CommandLine parse(const std::vector<std::string_view>& arguments) {
+    return parseCommandLine(arguments);
+}
+
+struct Accepted {
+    std::vector<std::string_view> arguments;
+    ProgramOptions::Mode mode;
+    std::string file;
+    std::vector<std::string> windowOptions;
+};
+
+void PrintTo(const Accepted& a, std::ostream* os) {
+    for (const std::string_view argument : a.arguments) {
+        *os << argument << ' ';
+    }
+}
+
+class CommandLineAccepts : public ::testing::TestWithParam<Accepted> {};
+
+TEST_P(CommandLineAccepts, TheGamesOptionsAndTheWindowSystems) {
+    const Accepted& a = GetParam();
+    const CommandLine line = parse(a.arguments);
+    ASSERT_TRUE(std::holds_alternative<ProgramOptions>(line));
+    const auto& options = std::get<ProgramOptions>(line);
+    EXPECT_EQ(options.mode, a.mode);
+    EXPECT_EQ(options.file, a.file);
+    EXPECT_EQ(options.windowOptions, a.windowOptions);
+}
+
+using Mode = ProgramOptions::Mode;
+
+INSTANTIATE_TEST_SUITE_P(Lines, CommandLineAccepts,
+                         ::testing::Values(
+                             // arguments, mode, file, window system options in order
+                             Accepted{{}, Mode::Play, "", {}},
+                             Accepted{{"--record", "run.rpl"}, Mode::Record, "run.rpl", {}},
+                             Accepted{{"--replay=run.rpl"}, Mode::Replay, "run.rpl", {}},
+                             // A file name that looks like an option is still the option's value.
+                             Accepted{{"--verify", "-odd"}, Mode::Verify, "-odd", {}},
+                             Accepted{{"-display", ":3", "--record", "r", "-sync", "-geometry",
+                                       "10x10+0+0"},
+                                      Mode::Record,
+                                      "r",
+                                      {"-display", ":3", "-sync", "-geometry", "10x10+0+0"}},
+                             Accepted{{"-direct", "-indirect", "-iconic", "-gldebug"},
+                                      Mode::Play,
+                                      "",
+                                      {"-direct", "-indirect", "-iconic", "-gldebug"}}));
+
+struct Refused {
+    std::vector<std::string_view> arguments;
+    std::string message;
+};
+
+void PrintTo(const Refused& r, std::ostream* os) {
+    for (const std::string_view argument : r.arguments) {
+        *os << argument << ' ';
+    }
+}
+
+class CommandLineRefuses : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(CommandLineRefuses, WithOneLineSayingWhy) {
+    const CommandLine line = parse(GetParam().arguments);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(line));
+    EXPECT_EQ(std::get<UsageError>(line).message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandLineRefuses,
+    ::testing::Values(
+        // arguments, the line said
+        Refused{{"--bogus"}, "unknown option --bogus"},
+        Refused{{"-bogus"}, "unknown option -bogus"},
+        Refused{{"--record"}, "--record needs a file name"},
+        Refused{{"--replay="}, "--replay needs a file name"},
+        Refused{{"-display"}, "-display needs a value"},
+        Refused{{"run.rpl"}, "unexpected argument run.rpl"},
+        Refused{{"--record", "a", "--verify", "b"}, "--verify cannot be given with --record"},
+        Refused{{"--record", "a", "--record", "b"}, "--record cannot be given with --record"}));
+
+// --help and --version win over everything else on the line, even a bad option after them.
+TEST(CommandLine, HelpAndVersionWin) {
+    EXPECT_TRUE(std::holds_alternative<ShowHelp>(parse({"--record", "x", "--help", "--bogus"})));
+    EXPECT_TRUE(std::holds_alternative<ShowVersion>(parse({"--version"})));
+}
+
+}  // namespace
+}  // namespace racer

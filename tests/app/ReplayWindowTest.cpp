@@ -1,0 +1,220 @@
+// Recording and replaying in the real window: every way the program ends leaves a whole replay
+// that verifies headless, a killed recording replays up to its last line, a file that cannot be
+// written stops the program before its window opens, and a replay shows the recorded run at
+// its pace whatever game keys are typed.
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "replay/ReplayFormat.h"
+#include "replay/ReplayPlayer.h"
+#include "tests/app/GameScreens.h"
+#include "tests/app/GameSession.h"
+
+namespace racer::e2e {
+namespace {
+
+constexpr Rect kWholeFrame{0, 0, kFrameWidth, kFrameHeight};
+constexpr Rect kDigitCell{0, 0, 8, 8};
+constexpr Milliseconds kExitTimeout = 15s;
+
+// A folder of its own for the recordings, removed afterwards.
+class ReplayWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "racer-replay-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    [[nodiscard]] std::string path(const std::string& name) const {
+        return (folder_ / name).string();
+    }
+
+  private:
+    std::filesystem::path folder_;
+};
+
+struct Verified {
+    std::optional<int> status;
+    std::string said;
+};
+
+// The program's own --verify, without a display.
+Verified verify(const std::string& file) {
+    Process program(Process::Options{.argv = {RACER_GAME, "--verify", file},
+                                     .environment = {{"DISPLAY", std::nullopt}}});
+    const auto status = program.waitExit(120s);
+    return {status, program.standardOutput() + program.standardError()};
+}
+
+// Takes model 1, moves the car right, right, down, up, and waits until the window shows it
+// standing at (12, 80): every key is in the recording.
+std::string playAFewKeys(GameSession& session) {
+    if (std::string wrong = session.startRace(); !wrong.empty()) {
+        return wrong;
+    }
+    session.x().type("6628");
+    const FramePixels car = carAlone(1, 12, 80);
+    const std::string wrong = session.waitForFrame(kStretchedPicture, [&](const FrameRgb& f) {
+        return compareRegion(f, car, Rect{11, 79, 18, 13});
+    });
+    return wrong.empty() ? "" : "the car did not reach (12, 80): " + wrong;
+}
+
+enum class Ending { CloseRequest, AltF4, CtrlBreak, WindowDestroyed, DisplayLost };
+
+struct EndingCase {
+    const char* name;
+    Ending ending;
+    int exitCode;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordingEnding : public ReplayWindowTest,
+                        public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(RecordingEnding, LeavesAWholeReplayThatVerifiesHeadless) {
+    const EndingCase& c = GetParam();
+    const std::string file = path("run.rpl");
+    {
+        GameSession session(GameSession::Options{.arguments = {"--record", file}});
+        ASSERT_EQ(playAFewKeys(session), "");
+        switch (c.ending) {
+            case Ending::CloseRequest:
+                session.x().sendDeleteWindow(session.window());
+                break;
+            case Ending::AltF4:
+                session.x().tap(XK_F4, {XK_Alt_L});
+                break;
+            case Ending::CtrlBreak:
+                session.x().tap(XK_Pause, {XK_Control_L});
+                break;
+            case Ending::WindowDestroyed:
+                session.x().destroyWindow(session.window());
+                break;
+            case Ending::DisplayLost:
+                session.loseDisplay();
+                break;
+        }
+        const auto status = session.game().waitExit(kExitTimeout);
+        ASSERT_TRUE(status) << "the game did not end";
+        EXPECT_EQ(describeStatus(*status), "exit code " + std::to_string(c.exitCode))
+            << session.game().standardError();
+    }
+    const Verified verified = verify(file);
+    ASSERT_TRUE(verified.status);
+    EXPECT_EQ(describeStatus(*verified.status), "exit code 0") << verified.said;
+    // The space that took the car and the four moves.
+    EXPECT_NE(verified.said.find(" passes and 5 keys\n"), std::string::npos) << verified.said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, RecordingEnding,
+                         ::testing::Values(
+                             // name, how the program ends, its exit code
+                             EndingCase{"CloseRequest", Ending::CloseRequest, 0},
+                             EndingCase{"AltF4", Ending::AltF4, 0},
+                             EndingCase{"CtrlBreak", Ending::CtrlBreak, 0},
+                             EndingCase{"WindowDestroyed", Ending::WindowDestroyed, 0},
+                             EndingCase{"DisplayLost", Ending::DisplayLost, 1}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ReplayWindowTest, AKilledRecordingReplaysUpToItsLastCompleteLine) {
+    const std::string file = path("killed.rpl");
+    {
+        GameSession session(GameSession::Options{.arguments = {"--record", file}});
+        ASSERT_EQ(playAFewKeys(session), "");
+        session.game().kill();
+    }
+    const Verified verified = verify(file);
+    ASSERT_TRUE(verified.status);
+    EXPECT_EQ(describeStatus(*verified.status), "exit code 1") << verified.said;
+    EXPECT_NE(verified.said.find("the file is cut short (it has no closing line); the "),
+              std::string::npos)
+        << verified.said;
+    // At least the selection and the first pass of the race were written.
+    EXPECT_EQ(verified.said.find("the 0 passes"), std::string::npos) << verified.said;
+    EXPECT_EQ(verified.said.find("the 1 pass "), std::string::npos) << verified.said;
+}
+
+TEST_F(ReplayWindowTest, AFileThatCannotBeWrittenEndsTheProgramBeforeItsWindowOpens) {
+    VirtualScreen screen(kScreenWidth, kScreenHeight);
+    const std::string file = path("no/such/folder/run.rpl");
+    Process game(Process::Options{.argv = {RACER_GAME, "--record", file},
+                                  .environment = {{"DISPLAY", screen.displayName()}}});
+    const auto status = game.waitExit(kStartTimeout);
+    ASSERT_TRUE(status) << "the game runs";
+    EXPECT_EQ(describeStatus(*status), "exit code 1");
+    EXPECT_EQ(game.standardError(),
+              "passage-racer: cannot record into " + file + ": No such file or directory\n");
+    XClient x(screen.displayName());
+    EXPECT_FALSE(x.findWindow("Untitled")) << "a window was opened";
+}
+
+// The replay's last picture, computed headless from the same file.
+FramePixels lastPicture(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const auto parsed = parseReplay(text.str());
+    FramePixels frame{};
+    if (const auto* replay = std::get_if<Replay>(&parsed)) {
+        EXPECT_TRUE(verifyReplay(*replay, {}, &frame).matched());
+    } else {
+        ADD_FAILURE() << "cannot read " << file;
+    }
+    return frame;
+}
+
+TEST_F(ReplayWindowTest, ReplayShowsTheRunAtItsPaceUnmovedByGameKeysAndHoldsItsLastPicture) {
+    const std::string file = std::string(RACER_TEST_RUNS_DIR) + "/selection-paging.rpl";
+    const FramePixels last = lastPicture(file);
+    GameSession session(GameSession::Options{.arguments = {"--replay", file}});
+
+    // The countdown at the recorded pace: each digit is shown for its second.
+    for (const char digit : {'3', '2', '1'}) {
+        const FramePixels shown = countdownDigit(digit);
+        EXPECT_EQ(session.waitForFrame(
+                      kStretchedPicture,
+                      [&](const FrameRgb& f) { return compareRegion(f, shown, kDigitCell); }),
+                  "")
+            << "the countdown's " << digit;
+        if (digit == '3') {
+            // Keys of the game, queued for the race: the replay must not take them.
+            session.x().type("88884");
+        }
+    }
+    EXPECT_EQ(session.waitForFrame(
+                  kStretchedPicture,
+                  [&](const FrameRgb& f) { return compareRegion(f, last, kWholeFrame); }),
+              "")
+        << "not the recording's last picture";
+    const auto held = session.x().capture(session.window());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(session.x().capture(session.window()), held) << "the last picture did not hold";
+
+    session.x().tap(XK_F4, {XK_Alt_L});
+    const auto status = session.game().waitExit(kExitTimeout);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(describeStatus(*status), "exit code 0");
+    EXPECT_EQ(session.game().standardOutput() + session.game().standardError(), "");
+}
+
+}  // namespace
+}  // namespace racer::e2e

@@ -1,0 +1,124 @@
+// The runs kept in tests/replay/runs/, recorded in a real window by tests/app/RecordTestRuns.cpp:
+// each replays whole (CTest also verifies each through the program) and still shows what it
+// was recorded for.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "game/core/GameState.h"
+#include "replay/ReplayFormat.h"
+#include "replay/ReplayPlayer.h"
+
+namespace racer {
+namespace {
+
+// What a run went through, phase by phase.
+struct Seen {
+    int selectionPages = 0;
+    std::vector<float> levelsLoaded;
+    float highestRivalLevel = 0;
+    std::vector<float> playerXAfterInputWait;
+    GameState last;
+};
+
+struct CommittedRun {
+    std::string_view file;
+    // "" when the run shows what it was recorded for, else what it lacks.
+    std::string (*check)(const Replay& replay, const Seen& seen, const ReplayOutcome& outcome);
+};
+
+void PrintTo(const CommittedRun& r, std::ostream* os) {
+    *os << r.file;
+}
+
+class CommittedRunTest : public ::testing::TestWithParam<CommittedRun> {};
+
+TEST_P(CommittedRunTest, ReplaysWholeAndShowsWhatItWasRecordedFor) {
+    const std::string path = std::string(RACER_TEST_RUNS_DIR) + "/" + std::string(GetParam().file);
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read " << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+    const auto parsed = parseReplay(text.str());
+    ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << std::get<ReplayFileError>(parsed).what;
+    const Replay& replay = std::get<Replay>(parsed);
+
+    Seen seen;
+    const ReplayOutcome outcome =
+        verifyReplay(replay, [&seen](GamePhase ran, GamePhase, const GameState& state) {
+            if (ran == GamePhase::SelectionScreen) {
+                ++seen.selectionPages;
+            } else if (ran == GamePhase::LevelLoad) {
+                seen.levelsLoaded.push_back(state.playerLevel);
+            } else if (ran == GamePhase::InputWait) {
+                seen.playerXAfterInputWait.push_back(state.playerX);
+            }
+            seen.highestRivalLevel = std::max(seen.highestRivalLevel, state.rivalLevel);
+            seen.last = state;
+        });
+
+    ASSERT_EQ(outcome.kind, ReplayOutcome::Kind::Completed) << describe(outcome);
+    EXPECT_EQ(GetParam().check(replay, seen, outcome), "");
+}
+
+// The countdown's three waits, from the input before the first to the last.
+std::uint64_t countdownMs(const Replay& replay) {
+    std::size_t first = 0;
+    while (replay.inputs[first].kind != InputKind::Wait) {
+        ++first;
+    }
+    return replay.inputs[first + 2].ms - replay.inputs[first - 1].ms;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CommittedRunTest,
+    ::testing::Values(
+        // file, what it shows
+        CommittedRun{"selection-paging.rpl",
+                     [](const Replay&, const Seen& seen, const ReplayOutcome&) {
+                         // The first page, five turns ("4" " " "4" "6" "6" "6": the space is
+                         // refused on the blank page), and model 2 taken.
+                         return seen.selectionPages == 6 && seen.last.playerModel == 2
+                                    ? std::string()
+                                    : "pages " + std::to_string(seen.selectionPages) + ", model " +
+                                          std::to_string(seen.last.playerModel);
+                     }},
+        CommittedRun{"countdown-cut-short.rpl",
+                     [](const Replay& replay, const Seen& seen, const ReplayOutcome&) {
+                         // The key that cut the countdown short waited for the race's first
+                         // poll.
+                         const std::uint64_t ms = countdownMs(replay);
+                         return ms < 2'500 && !seen.playerXAfterInputWait.empty() &&
+                                        seen.playerXAfterInputWait.front() == 11
+                                    ? std::string()
+                                    : "the countdown took " + std::to_string(ms) + " ms";
+                     }},
+        CommittedRun{"level-change-both-ways.rpl",
+                     [](const Replay&, const Seen& seen, const ReplayOutcome&) {
+                         return seen.levelsLoaded == std::vector<float>{1, 8, 1}
+                                    ? std::string()
+                                    : "levels loaded: " + std::to_string(seen.levelsLoaded.size());
+                     }},
+        CommittedRun{"idle-race-rival-level.rpl",
+                     [](const Replay&, const Seen& seen, const ReplayOutcome& outcome) {
+                         // Only the space that took the car: the race idled throughout.
+                         return seen.highestRivalLevel >= 2 && outcome.keys == 1 &&
+                                        seen.last.playerLevel == 1
+                                    ? std::string()
+                                    : "the rival reached level " +
+                                          std::to_string(seen.highestRivalLevel);
+                     }}),
+    [](const auto& test) {
+        std::string name(test.param.file.substr(0, test.param.file.find('.')));
+        std::erase(name, '-');
+        return name;
+    });
+
+}  // namespace
+}  // namespace racer

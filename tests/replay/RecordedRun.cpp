@@ -1,0 +1,110 @@
+#include "tests/replay/RecordedRun.h"
+
+#include <array>
+
+#include "game/GameLoop.h"
+#include "replay/ReplayFormat.h"
+#include "replay/ReplayRecorder.h"
+#include "replay/ReplaySink.h"
+
+namespace racer::testing {
+
+namespace {
+
+std::string hex8(std::uint32_t value) {
+    std::array<char, 9> text{};
+    std::snprintf(text.data(), text.size(), "%08x", value);
+    return text.data();
+}
+
+}  // namespace
+
+RecordedRun recordScripted(const std::function<void(ScriptedPlatform&)>& script,
+                           std::uint32_t timeOfDayMs, std::uint32_t msPerPoll) {
+    ScriptedPlatform platform(timeOfDayMs);
+    platform.setMillisecondsPerPoll(msPerPoll);
+    script(platform);
+    platform.endRunWhenScriptEnds();
+    MemorySink sink;
+    ReplayRecorder recorder(platform, sink);
+    RecordedRun run;
+    try {
+        runGame(run.state, recorder,
+                [&recorder](GamePhase ran, GamePhase next, const GameState& s) {
+                    recorder.afterPhase(ran, next, s);
+                });
+    } catch (const ScriptedPlatform::ScriptEnded&) {
+        // The script is used up: the recording ends here.
+    }
+    static_cast<void>(recorder.finish());
+    run.text = sink.text();
+    platform.frame().snapshot(run.frame);
+    return run;
+}
+
+void goldenScript(ScriptedPlatform& platform) {
+    platform.typeAll({"6", "x", " "});
+    platform.type("6", 290).emptyPolls(1);
+    platform.type("8", 20).type("2", 5);
+    platform.type("6", 313).type("4", 2).type("5");
+    platform.type("4").emptyPolls(1);
+    platform.type("4", 300).type(std::string_view("\0H", 2));
+    platform.type("4", 300).emptyPolls(1);
+    platform.emptyPolls(20'100);
+    platform.type("2", 50);
+}
+
+std::string resum(std::string_view text) {
+    std::string out;
+    std::uint32_t crc = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end == std::string_view::npos ? end : end + 1);
+        text.remove_prefix(line.size());
+        if (line.starts_with("s ")) {
+            out += "s " + hex8(crc) + "\n";
+            crc = 0;
+        } else if (line.starts_with("end ")) {
+            const std::size_t lastSpace = line.rfind(' ');
+            out += std::string(line.substr(0, lastSpace + 1)) + hex8(crc) + "\n";
+        } else {
+            out += line;
+            crc = crc32(line, crc);
+        }
+    }
+    return out;
+}
+
+std::string_view lineAt(std::string_view text, int number) {
+    for (int i = 1; i < number; ++i) {
+        text.remove_prefix(text.find('\n') + 1);
+    }
+    return text.substr(0, text.find('\n'));
+}
+
+std::string replaceLine(std::string_view text, int number, std::string_view line) {
+    std::size_t start = 0;
+    for (int i = 1; i < number; ++i) {
+        start = text.find('\n', start) + 1;
+    }
+    const std::size_t end = text.find('\n', start);
+    return std::string(text.substr(0, start)) + std::string(line) + std::string(text.substr(end));
+}
+
+int findLine(std::string_view text, std::string_view start, int nth) {
+    int number = 1;
+    while (!text.empty()) {
+        if (text.starts_with(start) && nth-- == 0) {
+            return number;
+        }
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(end + 1);
+        ++number;
+    }
+    return 0;
+}
+
+}  // namespace racer::testing

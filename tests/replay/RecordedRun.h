@@ -1,0 +1,41 @@
+#pragma once
+
+// Runs of the game recorded on the headless backend, and edits of their text for the tests.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "game/core/GameState.h"
+#include "platform/headless/ScriptedPlatform.h"
+
+namespace racer::testing {
+
+struct RecordedRun {
+    std::string text;  // the replay file
+    GameState state;   // as the run left it
+    FramePixels frame;
+};
+
+// Plays the game on a scripted platform through a recorder until the script is used up, and
+// returns the replay written.
+RecordedRun recordScripted(const std::function<void(ScriptedPlatform&)>& script,
+                           std::uint32_t timeOfDayMs = 10 * 3'600'000, std::uint32_t msPerPoll = 7);
+
+// The golden run's script: paging, a level change each way, the wrap from 1 to 8, a forced
+// redraw.
+void goldenScript(ScriptedPlatform& platform);
+
+// The text with its checksum lines and its closing checksum made right again, as a recording
+// of the edited run would have them.
+std::string resum(std::string_view text);
+
+// Line `number` (1-based) without its line end.
+std::string_view lineAt(std::string_view text, int number);
+// The text with line `number` replaced by `line`.
+std::string replaceLine(std::string_view text, int number, std::string_view line);
+// The number of the `nth` (from 0) line that starts with `start`, or 0.
+int findLine(std::string_view text, std::string_view start, int nth = 0);
+
+}  // namespace racer::testing

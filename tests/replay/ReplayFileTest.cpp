@@ -1,0 +1,208 @@
+// What the replay file's reader says about files that are not whole replays: the kind of fault
+// and its line, never a crash and never a partial replay taken for a whole one.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "replay/ReplayFormat.h"
+#include "replay/ReplayPlayer.h"
+#include "tests/replay/RecordedRun.h"
+
+namespace racer {
+namespace {
+
+using testing::findLine;
+using testing::goldenScript;
+using testing::lineAt;
+using testing::recordScripted;
+using testing::replaceLine;
+using testing::resum;
+
+std::string goldenRecording() {
+    return recordScripted(goldenScript, 10 * 3'600'000 + 17'000).text;
+}
+
+std::string withoutLine(std::string_view text, int number) {
+    std::string out = replaceLine(text, number, "");
+    std::size_t start = 0;
+    for (int i = 1; i < number; ++i) {
+        start = out.find('\n', start) + 1;
+    }
+    return out.erase(start, 1);
+}
+
+// Bytes from a fixed linear congruential generator: the same "random" file every run.
+std::string noise(std::size_t size) {
+    std::string bytes;
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < size; ++i) {
+        state = state * 1'103'515'245u + 12'345u;
+        bytes += static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+struct BadFile {
+    std::string_view name;
+    // Makes the file from a whole recording; returns the line the error must name.
+    int (*make)(std::string& text);
+    std::string_view what;
+};
+
+void PrintTo(const BadFile& b, std::ostream* os) {
+    *os << b.name;
+}
+
+class ReplayBadFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(ReplayBadFile, IsRefusedWithWhatAndWhere) {
+    const BadFile& b = GetParam();
+    std::string text = goldenRecording();
+    const int line = b.make(text);
+
+    const auto result = parseReplay(text);
+
+    ASSERT_TRUE(std::holds_alternative<ReplayFileError>(result)) << "the file was taken";
+    const auto& error = std::get<ReplayFileError>(result);
+    EXPECT_EQ(error.line, line) << error.what;
+    EXPECT_NE(error.what.find(b.what), std::string::npos) << error.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReplayBadFile,
+    ::testing::Values(
+        // name, how the file is made (and the line to name), what the error says
+        BadFile{"Empty",
+                [](std::string& text) {
+                    text.clear();
+                    return 1;
+                },
+                "the file is empty"},
+        BadFile{"RandomBytes",
+                [](std::string& text) {
+                    text = noise(4096);
+                    return 1;
+                },
+                "not a Passage Racer replay"},
+        BadFile{"SomeOtherText",
+                [](std::string& text) {
+                    text = "# notes\nstart 0\n";
+                    return 1;
+                },
+                "not a Passage Racer replay"},
+        BadFile{"NewerVersion",
+                [](std::string& text) {
+                    text = replaceLine(text, 1, "passage-racer replay 2");
+                    return 1;
+                },
+                "format version 2 is newer than this program reads (1)"},
+        BadFile{"ChangedByte",
+                [](std::string& text) {
+                    // A clock reading's milliseconds, 1 becoming 2 or the like: the line still
+                    // reads well, only the checksum after it tells.
+                    const int line = findLine(text, "c ", 30);
+                    std::string changed(lineAt(text, line));
+                    changed.back() = changed.back() == '1' ? '2' : '1';
+                    text = replaceLine(text, line, changed);
+                    return findLine(text, "s ");
+                },
+                "the checksum does not match lines 1 to 1000"},
+        BadFile{"BrokenInputLine",
+                [](std::string& text) {
+                    const int line = findLine(text, "c ", 3);
+                    text = resum(replaceLine(text, line, "c 1x 3"));
+                    return line;
+                },
+                "an input line needs a call count"},
+        BadFile{"UnknownLine",
+                [](std::string& text) {
+                    text = resum(replaceLine(text, 5, "q 1 2"));
+                    return 5;
+                },
+                "unknown line \"q 1 2\""},
+        BadFile{"KeySpelledAnotherWay",
+                [](std::string& text) {
+                    const int line = findLine(text, "k ");
+                    std::string key(lineAt(text, line));
+                    key.replace(key.rfind(' ') + 1, std::string::npos, "\\x36");
+                    text = resum(replaceLine(text, line, key));
+                    return line;
+                },
+                "the key must be one character"},
+        BadFile{"CheckpointLeftOut",
+                [](std::string& text) {
+                    text = resum(withoutLine(text, findLine(text, "p 7 ")));
+                    return findLine(text, "p 8 ");
+                },
+                "checkpoint of pass 8 where pass 7 belongs"},
+        BadFile{"ChecksumLineLeftOut",
+                [](std::string& text) {
+                    const int line = findLine(text, "s ");
+                    text = withoutLine(text, line);
+                    return line;
+                },
+                "a checksum line belongs here"},
+        BadFile{"TextAfterTheEnd",
+                [](std::string& text) {
+                    const int end = findLine(text, "end ");
+                    text += "p 0 00\n";
+                    return end + 1;
+                },
+                "text follows the closing line"},
+        BadFile{"EndBeforeTheLastInput",
+                [](std::string& text) {
+                    const int line = findLine(text, "end ");
+                    text = resum(replaceLine(text, line, "end 5 00000000"));
+                    return line;
+                },
+                "does not fit the file's last input"},
+        BadFile{"NoStartLine",
+                [](std::string& text) {
+                    text = resum(replaceLine(text, 2, "k 1 0 6"));
+                    return 2;
+                },
+                "the start line must be"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// What a killed recording leaves: everything up to its last complete line replays, and the
+// replay says that the file is cut short rather than that it matched.
+TEST(ReplayFile, CutShortReplaysUpToItsLastCompleteLineAndSaysSo) {
+    const std::string whole = goldenRecording();
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    const int lastLine = static_cast<int>(std::count(cut.begin(), cut.end(), '\n'));
+
+    const auto result = parseReplay(cut);
+
+    ASSERT_TRUE(std::holds_alternative<Replay>(result)) << std::get<ReplayFileError>(result).what;
+    const Replay& replay = std::get<Replay>(result);
+    EXPECT_FALSE(replay.totalCalls);
+    const ReplayOutcome outcome = verifyReplay(replay);
+    EXPECT_EQ(outcome.kind, ReplayOutcome::Kind::CutShort);
+    EXPECT_FALSE(outcome.matched());
+    EXPECT_EQ(outcome.line, lastLine);
+    EXPECT_EQ(outcome.passes, replay.checkpoints.size());
+    EXPECT_GT(outcome.passes, 100U);
+}
+
+// The keys of the game written the one way the reader takes.
+TEST(ReplayFile, KeysAreWrittenPrintableOrEscaped) {
+    EXPECT_EQ(escapeKey("6"), "6");
+    EXPECT_EQ(escapeKey(" "), "\\x20");
+    EXPECT_EQ(escapeKey("\\"), "\\x5c");
+    EXPECT_EQ(escapeKey(std::string_view("\0H", 2)), "\\x00H");
+    EXPECT_EQ(escapeKey("\x1b"), "\\x1b");
+}
+
+// The checksum is CRC-32 as zlib computes it, so that other tools can check a file.
+TEST(ReplayFile, ChecksumIsZlibsCrc32) {
+    EXPECT_EQ(crc32(""), 0U);
+    EXPECT_EQ(crc32("123456789"), 0xCBF4'3926U);
+    EXPECT_EQ(crc32("6789", crc32("12345")), 0xCBF4'3926U);
+}
+
+}  // namespace
+}  // namespace racer

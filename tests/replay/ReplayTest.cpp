@@ -1,0 +1,223 @@
+// Recording a run and replaying it: a replay reproduces the run exactly, names the first pass
+// and phase where a run departs from its recording, and a recording closed from another thread
+// or cut short by a failed write still replays.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "game/GameLoop.h"
+#include "replay/ReplayFormat.h"
+#include "replay/ReplayPlayer.h"
+#include "replay/ReplayRecorder.h"
+#include "replay/ReplaySink.h"
+#include "tests/replay/RecordedRun.h"
+
+namespace racer {
+namespace {
+
+using testing::findLine;
+using testing::goldenScript;
+using testing::lineAt;
+using testing::recordScripted;
+using testing::replaceLine;
+using testing::resum;
+
+Replay parsed(std::string_view text) {
+    auto result = parseReplay(text);
+    if (const auto* error = std::get_if<ReplayFileError>(&result)) {
+        ADD_FAILURE() << "line " << error->line << ": " << error->what;
+        return {};
+    }
+    return std::get<Replay>(std::move(result));
+}
+
+// A replay ends where its recording ended, with the same frame and every checkpoint met.
+struct RoundTrip {
+    std::string_view name;
+    void (*script)(ScriptedPlatform&);
+    std::uint32_t timeOfDayMs;
+    std::uint64_t passes;  // the passes the run began, the selection's included
+    std::uint64_t keys;    // the keys the run took
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReplayRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(ReplayRoundTrip, ReplaysTheRecordedRunToTheSameFrame) {
+    const RoundTrip& c = GetParam();
+    const testing::RecordedRun run = recordScripted(c.script, c.timeOfDayMs);
+    const Replay replay = parsed(run.text);
+    FramePixels lastFrame{};
+    const ReplayOutcome outcome = verifyReplay(replay, {}, &lastFrame);
+
+    // Every checkpoint met, the selection's included, and every key replayed.
+    EXPECT_EQ(outcome.kind, ReplayOutcome::Kind::Completed) << describe(outcome);
+    EXPECT_EQ(outcome.passes, c.passes);
+    EXPECT_EQ(outcome.passes, replay.checkpoints.size());
+    EXPECT_EQ(outcome.keys, c.keys);
+    EXPECT_TRUE(lastFrame == run.frame) << "the replay's last frame differs from the run's";
+}
+
+// A player who sits on the selection page for a long while: the recording marks the time now
+// and then, so that no line of a file lies more than kMostCallsBetweenLines calls after the one
+// before, and the replay still meets every mark.
+TEST(ReplayRecording, MarksTheTimeInALongRunOfCallsWithoutALine) {
+    const testing::RecordedRun run = recordScripted(
+        [](ScriptedPlatform& p) { p.emptyPolls(2 * kMostCallsBetweenLines + 5).type(" "); });
+    const Replay replay = parsed(run.text);
+    const auto marks =
+        std::count_if(replay.inputs.begin(), replay.inputs.end(),
+                      [](const ReplayInput& i) { return i.kind == InputKind::Mark; });
+    EXPECT_EQ(marks, 2);
+    // The selection, and the race's first pass up to its first poll.
+    EXPECT_EQ(describe(verifyReplay(replay)), "verified 2 passes and 1 key");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ReplayRoundTrip,
+    ::testing::Values(
+        // name, script, start time of day, passes, keys taken
+        RoundTrip{"GoldenRun", goldenScript, 10 * 3'600'000 + 17'000, 1'289, 1'286},
+        RoundTrip{"SelectionOnly",
+                  [](ScriptedPlatform& p) {
+                      p.typeAll({"4", " ", "4", "6"});
+                  },
+                  0, 1, 4},
+        // Across midnight while racing: readings wrap from 86400 to 0.
+        RoundTrip{"AcrossMidnight",
+                  [](ScriptedPlatform& p) { p.type(" ").emptyPolls(45'000).type("2", 20); },
+                  86'400'000 - 3'000, 24, 21},
+        RoundTrip{"NothingTyped", [](ScriptedPlatform&) {}, 5'000, 1, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace racer
+
+namespace racer {
+namespace {
+
+// The pass whose checkpoint line follows line `number`: the pass the line belongs to.
+std::uint64_t passAfter(std::string_view text, int number) {
+    for (int line = number + 1;; ++line) {
+        const std::string_view l = lineAt(text, line);
+        if (l.starts_with("p ")) {
+            return std::stoull(std::string(l.substr(2, l.find(' ', 2) - 2)));
+        }
+    }
+}
+
+// Line `number` with its field `field` (0 is the kind) changed by `change`.
+std::string editField(std::string_view text, int number,
+                      const std::function<std::string(const std::string&)>& change, int field) {
+    std::string line(lineAt(text, number));
+    std::size_t start = 0;
+    for (int i = 0; i < field; ++i) {
+        start = line.find(' ', start) + 1;
+    }
+    const std::size_t end = std::min(line.find(' ', start), line.size());
+    line.replace(start, end - start, change(line.substr(start, end - start)));
+    return replaceLine(text, number, line);
+}
+
+std::string plus(const std::string& number, long long by) {
+    return std::to_string(std::stoll(number) + by);
+}
+
+// An edit of a recording that a replay must notice, and where: the line edited, and the phase
+// of the pass that line belongs to in which the run departs.
+struct Departure {
+    std::string_view name;
+    // Returns the line it edited.
+    int (*edit)(std::string& text);
+    GamePhase phase;
+    std::string_view how;
+};
+
+void PrintTo(const Departure& d, std::ostream* os) {
+    *os << d.name;
+}
+
+class ReplayDeparture : public ::testing::TestWithParam<Departure> {};
+
+TEST_P(ReplayDeparture, NamesThePassAndPhaseWhereTheRunDeparts) {
+    const Departure& d = GetParam();
+    std::string text = recordScripted(goldenScript, 10 * 3'600'000 + 17'000).text;
+    const int edited = d.edit(text);
+    ASSERT_GT(edited, 0);
+    const std::uint64_t pass = passAfter(text, edited);
+
+    const ReplayOutcome outcome = verifyReplay(parsed(resum(text)));
+
+    ASSERT_EQ(outcome.kind, ReplayOutcome::Kind::Departed) << describe(outcome);
+    EXPECT_EQ(outcome.pass, pass) << describe(outcome);
+    EXPECT_EQ(phaseName(outcome.phase), phaseName(d.phase)) << describe(outcome);
+    EXPECT_NE(describe(outcome).find(d.how), std::string::npos) << describe(outcome);
+    // Everything before the departing pass matched.
+    EXPECT_EQ(outcome.passes, pass);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ReplayDeparture,
+    ::testing::Values(
+        // name, edit, phase that departs, what the line says
+        Departure{"RaceKeyChanged",
+                  [](std::string& text) {
+                      // The fourth key is the race's first: "6" becomes "8".
+                      const int line = findLine(text, "k ", 3);
+                      text = editField(
+                          text, line, [](const std::string&) { return "8"; }, 3);
+                      return line;
+                  },
+                  GamePhase::InputWait, "the frame or the state differs"},
+        Departure{"ClockReadingChanged",
+                  [](std::string& text) {
+                      // Five seconds later: other wall colours.
+                      const int line = findLine(text, "c ", 10);
+                      text = editField(
+                          text, line, [](const std::string& ms) { return plus(ms, 5000); }, 2);
+                      return line;
+                  },
+                  GamePhase::WallSweep, "the frame or the state differs"},
+        Departure{"CheckpointChanged",
+                  [](std::string& text) {
+                      // The fourth phase of pass 20, its BoostUpdate.
+                      const int line = findLine(text, "p 20 ");
+                      text = editField(
+                          text, line,
+                          [](const std::string& digests) {
+                              std::string flipped = digests;
+                              flipped[6] = flipped[6] == '0' ? '1' : '0';
+                              return flipped;
+                          },
+                          2);
+                      // The checkpoint names its own pass.
+                      return line - 1;
+                  },
+                  GamePhase::BoostUpdate, "the frame or the state differs"},
+        Departure{"KeyOnADrawingCall",
+                  [](std::string& text) {
+                      // One call early: BoostUpdate's random draw, just before the poll.
+                      const int line = findLine(text, "k ", 3);
+                      text = editField(
+                          text, line, [](const std::string& calls) { return plus(calls, -1); }, 1);
+                      return line;
+                  },
+                  GamePhase::BoostUpdate, "a key at call"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace racer
