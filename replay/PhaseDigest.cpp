@@ -1,7 +1,7 @@
 #include "replay/PhaseDigest.h"
 
-#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "game/core/GameState.h"
 
@@ -12,8 +12,13 @@ namespace {
 constexpr std::uint64_t kPrime1 = 0x9E37'79B1'85EB'CA87ULL;
 constexpr std::uint64_t kPrime2 = 0xC2B2'AE3D'27D4'EB4FULL;
 
+// Rotated by hand: the page's C++ library has no std::rotl yet.
+constexpr std::uint64_t rotateLeft31(std::uint64_t x) {
+    return (x << 31) | (x >> 33);
+}
+
 constexpr std::uint64_t mix(std::uint64_t hash, std::uint64_t value) {
-    return std::rotl(hash ^ (value * kPrime2), 31) * kPrime1;
+    return rotateLeft31(hash ^ (value * kPrime2)) * kPrime1;
 }
 
 // The last step of a 64-bit mixer, so that the top 8 bits depend on every input bit.
@@ -52,7 +57,12 @@ std::uint8_t PhaseDigest::next(GamePhase ran, const GameState& state, std::uint6
     hash = mix(hash, randomState);
     hash = mix(hash, frameHash_);
     for (const GameStateNumber& field : kGameStateNumbers) {
-        hash = mix(hash, std::bit_cast<std::uint32_t>(state.*field.member));
+        // The number's bits, copied rather than std::bit_cast, which the page's C++ library
+        // does not have yet.
+        std::uint32_t bits = 0;
+        static_assert(sizeof bits == sizeof(float));
+        std::memcpy(&bits, &(state.*field.member), sizeof bits);
+        hash = mix(hash, bits);
     }
     hash = mix(hash, state.lastKey.size());
     for (const char c : state.lastKey) {

@@ -64,7 +64,7 @@ int ReplayPlayer::nextLine() const {
         line = replay_->inputs[nextInput_].line;
     }
     if (pass_ < replay_->checkpoints.size()) {
-        line = std::min(line, replay_->checkpoints[pass_].line);
+        line = std::min(line, replay_->checkpoints[static_cast<std::size_t>(pass_)].line);
     }
     return line == std::numeric_limits<int>::max() ? replay_->lastLine : line;
 }
@@ -233,18 +233,19 @@ void ReplayPlayer::afterPhase(GamePhase ran, GamePhase next, const GameState& st
         digest_.next(ran, state, calls_, platform_->random().state(), platform_->frame());
     const auto& checkpoints = replay_->checkpoints;
     if (ran == GamePhase::SceneRedraw) {
-        if (pass_ < checkpoints.size() && phasesChecked_ < checkpoints[pass_].digestCount) {
+        if (pass_ < checkpoints.size() &&
+            phasesChecked_ < checkpoints[static_cast<std::size_t>(pass_)].digestCount) {
             depart(pass_ + 1, ran,
                    "the recording's pass " + std::to_string(pass_) + " has " +
-                       std::to_string(checkpoints[pass_].digestCount) + " phases, the run's " +
-                       std::to_string(phasesChecked_),
-                   checkpoints[pass_].line);
+                       std::to_string(checkpoints[static_cast<std::size_t>(pass_)].digestCount) +
+                       " phases, the run's " + std::to_string(phasesChecked_),
+                   checkpoints[static_cast<std::size_t>(pass_)].line);
         }
         ++pass_;
         phasesChecked_ = 0;
     }
     if (pass_ < checkpoints.size()) {
-        const ReplayCheckpoint& checkpoint = checkpoints[pass_];
+        const ReplayCheckpoint& checkpoint = checkpoints[static_cast<std::size_t>(pass_)];
         const bool last = pass_ + 1 == checkpoints.size();
         if (phasesChecked_ == checkpoint.digestCount) {
             // The last checkpoint may stop within its pass: the recording ended there.

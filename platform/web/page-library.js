@@ -23,6 +23,14 @@ mergeInto(LibraryManager.library, {
     // When the module's runtime was ready, for the page's figures.
     runtimeAt: null,
 
+    // Writes `text` as UTF-8 into the module's memory at `at`, ending with NUL, in at most
+    // `size` bytes; a longer text is cut short (no name the page knows is that long).
+    writeText: function(text, at, size) {
+      const bytes = new TextEncoder().encode(text).subarray(0, size - 1);
+      HEAPU8.set(bytes, at);
+      HEAPU8[at + bytes.length] = 0;
+    },
+
     // Brings the browser's full screen to what the display mode wants, one change at a time:
     // a request made while another is under way would be decided by the state before it, and
     // Alt+Enter pressed quickly would leave the two out of step. A request that the browser
@@ -146,8 +154,8 @@ mergeInto(LibraryManager.library, {
       const state = function(name) {
         return event.getModifierState ? event.getModifierState(name) : false;
       };
-      stringToUTF8(event.key || '', keyText, 32);
-      stringToUTF8(event.code || '', keyText + 32, 32);
+      PageView.writeText(event.key || '', keyText, 32);
+      PageView.writeText(event.code || '', keyText + 32, 32);
       const bits = (event.ctrlKey ? flags.ctrl : 0) | (event.altKey ? flags.alt : 0) |
           (event.shiftKey ? flags.shift : 0) | (event.metaKey ? flags.meta : 0) |
           (state('AltGraph') ? flags.altGraph : 0) | (state('CapsLock') ? flags.capsLock : 0) |
