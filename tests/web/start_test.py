@@ -165,8 +165,10 @@ def new_build(args):
                 b"<head>", b'<head>\n<meta name="racer-build" content="B">', 1))
             edit.write("passage-racer.js",
                        edit.read("passage-racer.js") + b'\nglobalThis.racerBuildMark = "B";\n')
-            edit.write("passage-racer.worker.js",
-                       edit.read("passage-racer.worker.js") + b"\n// build B\n")
+            # The thread's own script, where the toolchain makes one.
+            if os.path.exists(edit.file("passage-racer.worker.js")):
+                edit.write("passage-racer.worker.js",
+                           edit.read("passage-racer.worker.js") + b"\n// build B\n")
             edit.write("passage-racer.wasm",
                        with_custom_section(edit.read("passage-racer.wasm"), "racer-build", b"B"))
             version_b = rewrite_service_worker(args.cmake, b)
@@ -262,7 +264,10 @@ def truncated(name):
 
 
 def removed(name):
-    return lambda folder: os.remove(folder.file(name))
+    def remove(folder):
+        os.remove(folder.file(name))
+    remove.removes = name
+    return remove
 
 
 def one_byte_changed(name):
@@ -278,6 +283,11 @@ def untouched(folder):
 
 
 ISOLATING, PLAIN, TYPED = "isolating", "plain", "isolating, with wrong types"
+
+
+def what_removes(prepare):
+    """The file name that a `removed` preparation takes away, or ""."""
+    return getattr(prepare, "removes", "")
 
 # What goes wrong, how the folder or the browser is broken, by which host, and the words the
 # page must show: the first line is the title, the second names the cause.
@@ -323,6 +333,11 @@ def failures(args):
     reload at most."""
     wrong = []
     for what, prepare, kind, extra, words in FAILURES:
+        # A toolchain that starts the game's thread from the main script makes no thread script.
+        if "passage-racer.worker.js" in what_removes(prepare) and \
+                not os.path.exists(os.path.join(args.page, "passage-racer.worker.js")):
+            print(f"  {what}: this build has no thread script of its own")
+            continue
         folder = Folder(args.page)
         try:
             prepare(folder)
