@@ -35,14 +35,15 @@ GameSession::GameSession(const Options& options) {
                 " s of starting; its errors: " + windowManager_->standardError());
         }
     }
+    Process::Options game{.argv = {options.program}, .environment = {}, .input = options.input};
+    game.argv.insert(game.argv.end(), options.arguments.begin(), options.arguments.end());
     if (options.displayOption) {
-        game_.emplace(
-            Process::Options{.argv = {options.program, "-display", screen_->displayName()},
-                             .environment = {{"DISPLAY", std::nullopt}}});
+        game.argv.insert(game.argv.end(), {"-display", screen_->displayName()});
+        game.environment = {{"DISPLAY", std::nullopt}};
     } else {
-        game_.emplace(Process::Options{.argv = {options.program},
-                                       .environment = {{"DISPLAY", screen_->displayName()}}});
+        game.environment = {{"DISPLAY", screen_->displayName()}};
     }
+    game_.emplace(game);
     std::optional<WindowId> found;
     if (!waitFor(
             [&] {

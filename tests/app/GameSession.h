@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/app/GameScreens.h"
 #include "tests/app/XSession.h"
@@ -32,6 +33,9 @@ class GameSession {
         std::string program = RACER_GAME;
         // Name the display with the toolkit's -display option instead of DISPLAY.
         bool displayOption = false;
+        // More arguments for the program, and a standard input to write to (Process::sendInput).
+        std::vector<std::string> arguments{};
+        bool input = false;
     };
 
     explicit GameSession(const Options& options);
