@@ -309,19 +309,22 @@ TEST(GamePad, PullingOutAPadThatHoldsADirectionStopsTheCarAndPluggedInAgainItWor
     ASSERT_EQ(session.startRace(), "");
     ASSERT_EQ(game.pad("plug"), "");
 
-    ASSERT_EQ(game.pad("press dpdown"), "");
-    EXPECT_EQ(waitForCar(session, {.x = kStartX}, [](int, int y) { return y >= kStartY + 5; }), "")
-        << "a held D-pad down did not repeat";
+    // Up: the passage leaves more room above the car than below it.
+    ASSERT_EQ(game.pad("press dpup"), "");
+    EXPECT_EQ(waitForCar(session, {.x = kStartX}, [](int, int y) { return y <= kStartY - 5; }), "")
+        << "a held D-pad up did not repeat";
     ASSERT_EQ(game.pad("unplug"), "");
     const auto stopped = carAtRest(session, {.x = kStartX});
     ASSERT_TRUE(stopped) << "the car did not stop when the pad was pulled out";
 
     ASSERT_EQ(game.pad("plug"), "");
-    ASSERT_EQ(game.tap("dpup"), "");
-    EXPECT_EQ(
-        waitForCar(session, {.x = kStartX}, [&](int, int y) { return y == stopped->second - 1; }),
-        "")
-        << "the pad plugged in again did not move the car one pixel up";
+    ASSERT_EQ(game.tap("dpdown"), "");
+    EXPECT_EQ(waitForCar(session, {.x = kStartX}, [&](int, int y) { return y != stopped->second; }),
+              "")
+        << "the pad plugged in again did not move the car";
+    const auto moved = carAtRest(session, {.x = kStartX});
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->second, stopped->second + 1) << "one press, one pixel down";
 }
 
 }  // namespace
