@@ -71,8 +71,8 @@ set(CPACK_PACKAGE_DESCRIPTION "A small single-player car game. The player choose
 models and races a computer-driven rival through a passage of eight\n\
 one-screen levels whose top and bottom walls narrow the way, painted in\n\
 new random colours at every redraw. The car moves one pixel per key\n\
-press of four digit keys, and the game runs full screen until it is\n\
-closed.")
+press of four digit keys, or of a game pad's D-pad, and the game runs\n\
+full screen until it is closed.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -83,7 +83,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Runtime dependencies come from the libraries the executable links (dpkg-shlibdeps), so the
-# FreeGLUT, GLEW and GL packages are named exactly as the build machine has them.
+# FreeGLUT, GLEW, GL and SDL2 packages are named exactly as the build machine has them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -128,10 +128,10 @@ pass "Maintainer: $(field Maintainer)"
 [[ -n $(field Description) ]] || fail "no Description"
 pass "Description: $(field Description | head -1)"
 depends=$(field Depends)
-for library in 'libglut[0-9.]*' 'libglew[0-9.]*' 'libgl1|libopengl0'; do
+for library in 'libglut[0-9.]*' 'libglew[0-9.]*' 'libgl1|libopengl0' 'libsdl2-2\.0-0'; do
     grep -Eq "(^|, )($library)( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
-pass "Depends names FreeGLUT, GLEW and GL: $depends"
+pass "Depends names FreeGLUT, GLEW, GL and SDL2: $depends"
 
 say "package contents (dpkg-deb -c)"
 dpkg-deb -c "$deb" | sed 's/^/     /'

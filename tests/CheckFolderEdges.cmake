@@ -31,6 +31,7 @@ set(edges
     "tests/support:platform/shared,platform/headless,game/core,game/selection,course,race,game"
     "tests/platform/shared:platform/shared,platform/headless,tests/support"
     "tests/platform/keys:platform/shared,platform/desktop,platform/web"
+    "tests/platform/desktop:platform/shared,platform/desktop"
     "tests/game/core:platform/shared,platform/headless,game/core,tests/support"
     "tests/game/selection:platform/shared,platform/headless,game/core,game/selection,tests/support"
     "tests/course:platform/shared,platform/headless,game/core,course,race,tests/support"

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/desktop/KeyWatch.h"
+#include "platform/desktop/PadWatch.h"
 #include "platform/desktop/Presenter.h"
 #include "platform/shared/DisplayMode.h"
 #include "platform/shared/KeyRouter.h"
@@ -120,6 +121,7 @@ class GameWindow final : private KeyEffects {
         xWindow_ = glXGetCurrentDrawable();
         display_ = glXGetCurrentDisplay();
         watch_ = std::make_unique<KeyWatch>();
+        pads_ = std::make_unique<PadWatch>(keys_);
         link_.control.setWindowWaker(wakeup_);
     }
 
@@ -147,6 +149,7 @@ class GameWindow final : private KeyEffects {
             }
             postWindowChange();
             readKeys();
+            pads_->update(SteadyClock::now());
             if (link_.control.takeFullScreenRequest()) {
                 setMode(DisplayMode::Stretched);
             }
@@ -208,6 +211,10 @@ class GameWindow final : private KeyEffects {
         }
         if (wakeup_.descriptor() < 0) {
             until = std::min(until.value_or(now + kFrameInterval), now + kFrameInterval);
+        }
+        // The pads give nothing to wait on: they are read, and held controls repeat, on time.
+        if (const auto padsDue = pads_->nextWake()) {
+            until = std::min(until.value_or(*padsDue), *padsDue);
         }
         std::array<pollfd, 3> waitOn = {{
             {ConnectionNumber(display_), POLLIN, 0},
@@ -280,6 +287,7 @@ class GameWindow final : private KeyEffects {
     std::optional<Presenter> presenter_;
     std::unique_ptr<KeyWatch> watch_;
     KeyRouter keys_;
+    std::unique_ptr<PadWatch> pads_;
     // Shown windowed until the game asks for full screen, which it does at once.
     DisplayMode mode_ = DisplayMode::Windowed;
     bool fullScreen_ = false;

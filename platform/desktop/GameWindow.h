@@ -39,7 +39,8 @@ void initWindowSystem(int& argc, char** argv);
 // window is exposed or resized or the display mode changes. It carries out the game's
 // full-screen request. Every key goes down through the shared key path (KeyRouter): the game's
 // keys into the platform's key queue, Alt+Enter cycles the display modes, Pause holds the game
-// until the next key of the game, which is not queued. Closing the window, Alt+F4, Ctrl+Break
+// until the next key of the game, which is not queued. Game pads are read beside the keyboard
+// (PadWatch) and go down the same key path. Closing the window, Alt+F4, Ctrl+Break
 // and the window's destruction by another program end the process at once with exit code 0,
 // whatever the game thread is doing; losing the display ends it with one line on standard
 // error and exit code 1. Never returns.

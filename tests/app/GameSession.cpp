@@ -35,15 +35,15 @@ GameSession::GameSession(const Options& options) {
                 " s of starting; its errors: " + windowManager_->standardError());
         }
     }
-    std::vector<std::string> argv{options.program};
-    argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+    Process::Options game{.argv = {options.program}, .environment = {}, .input = options.input};
+    game.argv.insert(game.argv.end(), options.arguments.begin(), options.arguments.end());
     if (options.displayOption) {
-        argv.insert(argv.end(), {"-display", screen_->displayName()});
-        game_.emplace(Process::Options{.argv = argv, .environment = {{"DISPLAY", std::nullopt}}});
+        game.argv.insert(game.argv.end(), {"-display", screen_->displayName()});
+        game.environment = {{"DISPLAY", std::nullopt}};
     } else {
-        game_.emplace(
-            Process::Options{.argv = argv, .environment = {{"DISPLAY", screen_->displayName()}}});
+        game.environment = {{"DISPLAY", screen_->displayName()}};
     }
+    game_.emplace(game);
     std::optional<WindowId> found;
     if (!waitFor(
             [&] {

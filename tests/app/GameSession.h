@@ -33,8 +33,10 @@ class GameSession {
         std::string program = RACER_GAME;
         // Name the display with the toolkit's -display option instead of DISPLAY.
         bool displayOption = false;
-        // The program's own options, such as --record FILE.
+        // More arguments for the program (its own options, such as --record FILE), and a
+        // standard input to write to (Process::sendInput).
         std::vector<std::string> arguments{};
+        bool input = false;
     };
 
     explicit GameSession(const Options& options);

@@ -11,11 +11,11 @@
 //     presses spaced by random gaps so that they fall at every phase of the window's 1/60 s
 //     frame interval, with a breakdown of where the time goes;
 //   - the game's resident memory after start-up and after the measurements.
-// Usage: window_metrics [presses [program]]   (default 200 presses of the measuring build)
+// Usage: window_metrics [presses [program [argument...]]]   (default 200 presses of the measuring
+// build; the arguments go to the program)
 
 #include <X11/keysym.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -33,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tests/app/GameScreens.h"
 #include "tests/app/GameSession.h"
@@ -72,30 +72,27 @@ struct ThreadTimes {
     double cpuSeconds;
 };
 
-// CPU seconds (user + system) of every thread of `pid`, by thread id.
+// CPU seconds of every thread of `pid`, by thread id: the scheduler's time on a processor, in
+// nanoseconds (schedstat), since user and system time count only whole clock ticks, too coarse
+// for a window that sleeps nearly all the time.
 std::map<int, ThreadTimes> threadTimes(pid_t pid) {
     std::map<int, ThreadTimes> times;
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
     const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream stat(entry.path() / "stat");
-        // One line; getline also keeps GCC's optimiser from a false null-dereference warning.
+        std::ifstream comm(entry.path() / "comm");
+        std::ifstream schedstat(entry.path() / "schedstat");
+        // getline also keeps GCC's optimiser from a false null-dereference warning.
+        std::string name;
         std::string text;
-        std::getline(stat, text);
-        const auto open = text.find('(');
-        const auto close = text.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) {
+        std::getline(comm, name);
+        std::getline(schedstat, text);
+        std::istringstream fields(text);
+        double runNanoseconds = 0;
+        if (!(fields >> runNanoseconds)) {
             continue;
         }
-        std::istringstream rest(text.substr(close + 2));
-        std::vector<std::string> fields((std::istream_iterator<std::string>(rest)),
-                                        std::istream_iterator<std::string>());
-        // Fields after the name start at field 3 (state); utime and stime are fields 14 and 15.
-        const double utime = std::stod(fields.at(11));
-        const double stime = std::stod(fields.at(12));
-        times[std::stoi(entry.path().filename().string())] = {
-            text.substr(open + 1, close - open - 1), (utime + stime) / tick};
+        times[std::stoi(entry.path().filename().string())] = {name, runNanoseconds / 1e9};
     }
     return times;
 }
@@ -161,7 +158,7 @@ void printCpu(const char* state, pid_t pid, const ThreadSample& before, const Th
         if (tid == pid || renderer) {
             windowAndRenderer += used;
         }
-        std::printf("  thread %d (%s%s): %.1f%% of one core\n", tid, t.name.c_str(),
+        std::printf("  thread %d (%s%s): %.2f%% of one core\n", tid, t.name.c_str(),
                     tid == pid ? ", the window thread" : "", 100.0 * used / seconds);
     }
     std::printf("  window and renderer threads together: %.2f%% of one core\n",
@@ -273,8 +270,8 @@ void printKeyToScreen(const std::string& what, const KeyToScreen& k) {
     }
 }
 
-int run(int presses, const std::string& program) {
-    GameSession session(GameSession::Options{.program = program});
+int run(int presses, const std::string& program, const std::vector<std::string>& arguments) {
+    GameSession session(GameSession::Options{.program = program, .arguments = arguments});
     if (const std::string wrong = session.waitForGeometry(kFullScreen); !wrong.empty()) {
         std::fprintf(stderr, "%s\n", wrong.c_str());
         return 1;
@@ -390,8 +387,9 @@ int run(int presses, const std::string& program) {
 int main(int argc, char** argv) {
     const int presses = argc > 1 ? std::atoi(argv[1]) : 200;
     const std::string program = argc > 2 ? argv[2] : RACER_METRICS_GAME;
+    const std::vector<std::string> arguments(argv + std::min(argc, 3), argv + argc);
     try {
-        return racer::e2e::run(std::max(presses, 1), program);
+        return racer::e2e::run(std::max(presses, 1), program, arguments);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "window_metrics: %s\n", e.what());
         return 1;

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,9 +97,21 @@ Process::Process(const Options& options) : directory_(makeTempDirectory()) {
     }
     argv.push_back(nullptr);
 
+    // A socket rather than a pipe, so that writing to a child that has ended fails instead of
+    // raising SIGPIPE in the test.
+    std::array<int, 2> ends = {-1, -1};
+    if (options.input && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+        std::filesystem::remove_all(directory_);
+        throw std::runtime_error("cannot make the child's input: " +
+                                 std::string(std::strerror(errno)));
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (options.input) {
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     const std::string out = (directory_ / "stdout").string();
     const std::string err = (directory_ / "stderr").string();
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -106,7 +119,14 @@ Process::Process(const Options& options) : directory_(makeTempDirectory()) {
     startedAt_ = Clock::now();
     const int result = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (options.input) {
+        close(ends[1]);
+        input_ = ends[0];
+    }
     if (result != 0) {
+        if (input_ >= 0) {
+            close(input_);
+        }
         std::filesystem::remove_all(directory_);
         throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(result));
     }
@@ -114,6 +134,9 @@ Process::Process(const Options& options) : directory_(makeTempDirectory()) {
 
 Process::~Process() {
     kill();
+    if (input_ >= 0) {
+        close(input_);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
 }
@@ -151,6 +174,20 @@ std::string Process::standardOutput() const {
 
 std::string Process::standardError() const {
     return readFile(directory_ / "stderr");
+}
+
+bool Process::sendInput(std::string_view text) {
+    while (!text.empty() && input_ >= 0) {
+        const ssize_t sent = send(input_, text.data(), text.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return text.empty();
 }
 
 std::string describeStatus(int status) {

@@ -35,6 +35,8 @@ class Process {
         std::vector<std::string> argv;
         // Variables to set; an empty optional removes the variable.
         std::map<std::string, std::optional<std::string>> environment;
+        // Standard input is a connection that sendInput writes to; otherwise /dev/null.
+        bool input = false;
     };
 
     explicit Process(const Options& options);
@@ -53,10 +55,15 @@ class Process {
 
     [[nodiscard]] std::string standardOutput() const;
     [[nodiscard]] std::string standardError() const;
+    // Writes `text` to the child's standard input (Options::input); false if it cannot, because
+    // the child has ended, say.
+    bool sendInput(std::string_view text);
 
   private:
     std::filesystem::path directory_;
     pid_t pid_ = -1;
+    // Our end of the child's standard input, or -1.
+    int input_ = -1;
     Clock::time_point startedAt_;
     std::optional<int> status_;
 };
