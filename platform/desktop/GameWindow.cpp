@@ -111,6 +111,9 @@ class GameWindow final : private KeyEffects {
         // window manager would then leave the top row and left column uncovered.
         glutInitWindowPosition(0, 0);
         glutCreateWindow("Untitled");
+        // The toolkit shows the window at once: the keys are watched before anything else, so
+        // that a key typed as the window appears is not lost.
+        watch_ = std::make_unique<KeyWatch>();
         if (const GLenum status = glewInit(); status != GLEW_OK) {
             std::fprintf(stderr, "Cannot load OpenGL: %s\n",
                          reinterpret_cast<const char*>(glewGetErrorString(status)));
@@ -120,7 +123,6 @@ class GameWindow final : private KeyEffects {
         // Needs the window's context to be current, which glutCreateWindow made it.
         xWindow_ = glXGetCurrentDrawable();
         display_ = glXGetCurrentDisplay();
-        watch_ = std::make_unique<KeyWatch>();
         pads_ = std::make_unique<PadWatch>(keys_);
         link_.control.setWindowWaker(wakeup_);
     }
