@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,16 +35,26 @@ class FileSink final : public ReplaySink {
     std::optional<std::string> openError_;
 };
 
-// Memory: the page offers the text for download once the recording is finished.
+// Memory: the page offers the text for download once the recording is finished. A limit keeps
+// a page left open for days from growing without end: beyond it, writing fails, and the text
+// ends at its last complete line.
 class MemorySink final : public ReplaySink {
   public:
+    explicit MemorySink(std::size_t limit = std::numeric_limits<std::size_t>::max())
+        : limit_(limit) {}
+
     std::optional<std::string> write(std::string_view bytes) override {
+        if (bytes.size() > limit_ - text_.size()) {
+            return "the recording has reached the most a page keeps (" + std::to_string(limit_) +
+                   " bytes)";
+        }
         text_ += bytes;
         return std::nullopt;
     }
     [[nodiscard]] const std::string& text() const { return text_; }
 
   private:
+    std::size_t limit_;
     std::string text_;
 };
 

@@ -24,7 +24,7 @@ set(edges
     "game:platform/shared,game/core,game/selection,course,race"
     "replay:platform/shared,platform/headless,game/core,game"
     "app/desktop:platform/shared,platform/headless,platform/desktop,game/core,game,replay"
-    "app/web:platform/shared,platform/web,game/core,game"
+    "app/web:platform/shared,platform/web,game/core,game,replay"
     "tools/fontgen:platform/shared"
     "tools/render-png:platform/shared,platform/headless,game/core,game"
     "bench:platform/shared,platform/headless,game/core,game/selection,course,race,game,replay"
@@ -40,7 +40,7 @@ set(edges
     "tests/replay:platform/shared,platform/headless,game/core,game,replay,tests/support"
     "tests/fuzz:platform/shared,platform/headless,game/core,game/selection,course,race,game,replay"
     "tests/app:platform/shared,platform/headless,game/core,game,replay,app/desktop,tests/support"
-    "tests/web:platform/shared,platform/web,tests/support"
+    "tests/web:platform/shared,platform/web,game/core,game,replay,tests/support"
     "tests/web/clock:platform/shared,platform/web")
 set(game_folders "game/core" "game/selection" "course" "race" "game")
 set(game_platform_headers "platform/shared/Platform.h" "platform/shared/NumberConversions.h")

@@ -4,9 +4,14 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <variant>
 
 #include "game/GameLoop.h"
 #include "game/core/GameState.h"
@@ -16,10 +21,25 @@
 #include "platform/web/PollSignal.h"
 #include "platform/web/WebClockSource.h"
 #include "platform/web/WebPlatform.h"
+#include "replay/ReplayFormat.h"
+#include "replay/ReplayPlayer.h"
+#include "replay/ReplayRecorder.h"
+#include "replay/ReplaySink.h"
+#include "replay/ThreadedStage.h"
+
+// The page's script: the replay the player chose, if any (app/web/page-library.js).
+extern "C" {
+int racer_page_replay_size();
+void racer_page_replay_copy(char* text, char* name, int nameSize);
+void racer_page_show_replay_problem(const char* title, const char* cause, const char* advice);
+}
 
 namespace racer {
 
 namespace {
+
+// The most a page keeps of its recording: about seventeen hours of an idle race.
+constexpr std::size_t kMostRecordingBytes = std::size_t{64} << 20;
 
 struct WebProgram {
     RunControl control;
@@ -28,6 +48,17 @@ struct WebProgram {
     // main thread must not.
     std::optional<WebClockSource> clockSource;
     std::optional<WebPlatform> platform;
+    // The game plays on the recorder, which keeps the run in memory for the ended page to offer;
+    // a replay plays on the player instead.
+    MemorySink recording{kMostRecordingBytes};
+    std::optional<ReplayRecorder> recorder;
+    std::optional<Replay> replay;
+    std::string replayName;
+    std::optional<ThreadedStage> stage;
+    std::optional<ReplayPlayer> player;
+    // How a replay ended, from the game thread to the page's.
+    std::mutex outcomeMutex;
+    std::optional<ReplayOutcome> outcome;
     std::atomic<bool> platformReady{false};
     // Built on the main thread once the platform is ready.
     std::optional<PageWindow> window;
@@ -38,12 +69,57 @@ void runGameThread(WebProgram& program) {
     // Nothing cancels the game thread. Said so, a held game sleeps in one wait: a thread that
     // could be cancelled wakes ten times a second to look, which a hidden page would pay for.
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-    // The process clock counts from here.
+    // The process clock counts from here. A replay brings its own clock: no wait for the next
+    // calendar second.
     program.clockSource.emplace();
-    program.platform.emplace(GameClock::alignedToSecond(*program.clockSource), program.control,
-                             program.signal);
+    const GameClock clock =
+        program.replay
+            ? GameClock(*program.clockSource, program.clockSource->processMilliseconds(), 0)
+            : GameClock::alignedToSecond(*program.clockSource);
+    program.platform.emplace(clock, program.control, program.signal);
+    Platform* gamePlatform = &*program.platform;
+    PhaseObserver observer;
+    if (program.replay) {
+        program.stage.emplace(*program.platform, [&program](const ReplayOutcome& outcome) {
+            const std::lock_guard lock(program.outcomeMutex);
+            program.outcome = outcome;
+        });
+        program.player.emplace(*program.replay, *program.stage);
+        gamePlatform = &*program.player;
+        observer = [&program](GamePhase ran, GamePhase next, const GameState& s) {
+            program.player->afterPhase(ran, next, s);
+        };
+    } else {
+        program.recorder.emplace(*program.platform, program.recording);
+        program.recorder->onFailure = [](const std::string& why) {
+            std::string line = "The run is no longer recorded: " + why;
+            emscripten_log(EM_LOG_CONSOLE | EM_LOG_WARN, "%s", line.c_str());
+        };
+        gamePlatform = &*program.recorder;
+        observer = [&program](GamePhase ran, GamePhase next, const GameState& s) {
+            program.recorder->afterPhase(ran, next, s);
+        };
+    }
     program.platformReady.store(true, std::memory_order_release);
-    runGame(program.state, *program.platform);
+    runGame(program.state, *gamePlatform, observer);
+}
+
+// The replay ended: a run that does not match its recording is told on the page.
+void tellOutcome(WebProgram& program) {
+    std::optional<ReplayOutcome> outcome;
+    {
+        const std::lock_guard lock(program.outcomeMutex);
+        outcome.swap(program.outcome);
+    }
+    if (!outcome) {
+        return;
+    }
+    program.window->replayEnded(outcome->matched());
+    if (!outcome->matched()) {
+        const std::string cause = program.replayName + ": " + describe(*outcome);
+        racer_page_show_replay_problem("The replay stopped.", cause.c_str(),
+                                       "Reload the page (F5) to play the game.");
+    }
 }
 
 void animationFrame(void* data) {
@@ -53,15 +129,52 @@ void animationFrame(void* data) {
             return;
         }
         program.window.emplace(program.platform->windowLink(), program.signal);
+        if (program.recorder) {
+            // Ended by the player: the recording closes, and the page offers it.
+            program.window->setFinishRecording([&program] {
+                const std::optional<std::string> failure = program.recorder->finish();
+                return PageWindow::Recording{program.recording.text(), failure.value_or("")};
+            });
+        }
         program.window->start();
     }
     program.window->tick();
+    tellOutcome(program);
+}
+
+// The replay the player chose before the page reloaded into it, read and checked; nothing when
+// there is none. A file that is no replay is told on the page, and nothing starts.
+std::variant<std::monostate, std::pair<Replay, std::string>, std::string> chosenReplay() {
+    const int size = racer_page_replay_size();
+    if (size < 0) {
+        return std::monostate{};
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    std::string name(256, '\0');
+    racer_page_replay_copy(text.data(), name.data(), static_cast<int>(name.size()));
+    name.resize(name.find('\0'));
+    auto parsed = parseReplay(text);
+    if (const auto* error = std::get_if<ReplayFileError>(&parsed)) {
+        return name + ": line " + std::to_string(error->line) + ": " + error->what;
+    }
+    return std::pair{std::get<Replay>(std::move(parsed)), name};
 }
 
 }  // namespace
 
 void runWebProgram() {
     WebProgram program;
+    auto chosen = chosenReplay();
+    if (const auto* problem = std::get_if<std::string>(&chosen)) {
+        racer_page_show_replay_problem("Passage Racer cannot play this replay.", problem->c_str(),
+                                       "Reload the page (F5) to play the game.");
+        // The page stays as it is: nothing runs.
+        emscripten_exit_with_live_runtime();
+    }
+    if (auto* replay = std::get_if<std::pair<Replay, std::string>>(&chosen)) {
+        program.replay.emplace(std::move(replay->first));
+        program.replayName = std::move(replay->second);
+    }
     // Runs for the whole life of the page on a worker; never joined, since the page's main
     // thread must not block.
     std::thread game([&program] { runGameThread(program); });

@@ -23,7 +23,8 @@ void racer_page_read_pads(float* out, int most);
 void racer_page_draw(const void* rgba, int bytes);
 void racer_page_note_tick(double polls, int mode, int paused);
 void racer_page_full_screen(int on);
-void racer_page_show_ended();
+void racer_page_show_ended(const char* recording, int size, const char* failure);
+void racer_page_replay_ended(int matched);
 
 // Called by the page's script for every key that goes down.
 EMSCRIPTEN_KEEPALIVE int racer_page_key_down(racer::PageWindow* window, int flags) {
@@ -204,7 +205,17 @@ void PageWindow::cycleDisplayMode() {
 void PageWindow::endProgram() {
     ended_ = true;
     link_.control.requestStop();
-    racer_page_show_ended();
+    if (finishRecording_) {
+        const Recording recording = finishRecording_();
+        racer_page_show_ended(recording.text.data(), static_cast<int>(recording.text.size()),
+                              recording.failure.c_str());
+    } else {
+        racer_page_show_ended(nullptr, 0, "");
+    }
+}
+
+void PageWindow::replayEnded(bool matched) {
+    racer_page_replay_ended(matched ? 1 : 0);
 }
 
 void PageWindow::setMode(DisplayMode mode, bool gesture) {

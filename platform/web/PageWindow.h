@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "platform/shared/DisplayMode.h"
 #include "platform/shared/HeldKeys.h"
@@ -24,6 +26,18 @@ class PageWindow final : private KeyEffects {
     PageWindow(const PageWindow&) = delete;
     PageWindow& operator=(const PageWindow&) = delete;
 
+    // What the page offers for download once the game has ended: the recorded run, and why it
+    // is not whole, if it is not.
+    struct Recording {
+        std::string text;
+        std::string failure;
+    };
+    // Closes the recording when the game ends; set before start. Without it the page offers
+    // nothing (a replay is playing).
+    void setFinishRecording(std::function<Recording()> finish) {
+        finishRecording_ = std::move(finish);
+    }
+
     // Takes the keyboard and the touch pad and lays the page out.
     void start();
     // Once per animation frame.
@@ -38,6 +52,8 @@ class PageWindow final : private KeyEffects {
     void onVisibility(bool hidden);
     [[nodiscard]] std::uint64_t polls() const { return signal_->polls(); }
     [[nodiscard]] std::uint64_t keysDown() const { return link_.keys.keyDowns(); }
+    // A replay has ended, matching its recording or not: for the page's tests.
+    void replayEnded(bool matched);
 
   private:
     void cycleDisplayMode() override;
@@ -51,6 +67,7 @@ class PageWindow final : private KeyEffects {
 
     WindowLink link_;
     const PollSignal* signal_;
+    std::function<Recording()> finishRecording_;
     KeyRouter keys_;
     HeldKeys held_{keys_};
     PadMapping pads_{held_};

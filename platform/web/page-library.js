@@ -1,6 +1,6 @@
 // The page's side of the browser backend in JavaScript, linked into the page's script: the
-// canvas, the keyboard, the touch pad, game pads, the browser's full screen and what the page
-// says when the game ends. Everything it draws with lives in `PageView`, inside the module,
+// canvas, the keyboard, the touch pad, game pads, the browser's full screen, what the page says
+// and offers when the game ends, and the replay files a player drops on it or chooses. Everything it draws with lives in `PageView`, inside the module,
 // where no other script of the page can reach it.
 //
 // The page's tests and figures read counters from a `racer` object, which the page defines only
@@ -22,6 +22,58 @@ mergeInto(LibraryManager.library, {
     hooks: null,
     // When the module's runtime was ready, for the page's figures.
     runtimeAt: null,
+
+    // The replay the player chose before the page reloaded into it, as UTF-8, and its name.
+    replayBytes: null,
+    replayName: '',
+
+    // Plays a replay file: the page reloads into it, handing it over through the session's
+    // storage, which the page's start-up reads (and empties) before the game starts.
+    playReplay: function(file) {
+      file.text().then(function(text) {
+        try {
+          sessionStorage.setItem('passage-racer-replay', JSON.stringify({name: file.name, text: text}));
+        } catch (error) {
+          PageView.showProblem('Passage Racer cannot play this replay.',
+                               file.name + ' could not be handed over to the game: ' + error.message,
+                               'A replay this large cannot be played in this browser.');
+          return;
+        }
+        // A reload of the same address, which every browser makes, also under a service worker.
+        location.replace(location.href);
+      }, function(error) {
+        PageView.showProblem('Passage Racer cannot play this replay.',
+                             file.name + ' could not be read: ' + error.message,
+                             'Choose the file again.');
+      });
+    },
+
+    // One problem, told on the page in place of the picture.
+    showProblem: function(title, cause, advice) {
+      if (PageView.canvas) {
+        PageView.canvas.hidden = true;
+      }
+      [PageView.cross, PageView.keys, document.getElementById('ended')].forEach(function(e) {
+        if (e) {
+          e.hidden = true;
+        }
+      });
+      document.getElementById('failure-title').textContent = title;
+      document.getElementById('failure-cause').textContent = cause;
+      document.getElementById('failure-advice').textContent = advice;
+      document.getElementById('failure').hidden = false;
+      console.error(title + ' ' + cause);
+    },
+
+    // The NUL-ended UTF-8 text at `at` in the module's memory (copied: text cannot be decoded
+    // from shared memory).
+    readText: function(at) {
+      let end = at;
+      while (HEAPU8[end] !== 0) {
+        ++end;
+      }
+      return new TextDecoder().decode(HEAPU8.slice(at, end));
+    },
 
     // Writes `text` as UTF-8 into the module's memory at `at`, ending with NUL, in at most
     // `size` bytes; a longer text is cut short (no name the page knows is that long).
@@ -117,7 +169,9 @@ mergeInto(LibraryManager.library, {
       PageView.keys = made[1];
     },
   },
-  $PageView__postset: 'addOnInit(function() { PageView.runtimeAt = performance.now(); });',
+  $PageView__postset: 'addOnInit(function() { PageView.runtimeAt = performance.now(); });' +
+      'if (Module["replay"]) { PageView.replayBytes = new TextEncoder().encode(Module["replay"].text);' +
+      ' PageView.replayName = String(Module["replay"].name); }',
 
   // Binds the canvas and takes the page's keys: every key that goes down while the page has the
   // keyboard, wherever its focus lies, is written into `keyText` (KeyboardEvent.key, then .code,
@@ -135,7 +189,7 @@ mergeInto(LibraryManager.library, {
         canvas: canvas, context: PageView.context,
         frames: 0, changes: 0, lastChangeAt: null, keys: 0, lastKeyAt: null,
         polls: 0, mode: -1, paused: false, hidden: false, ended: false, watch: null,
-        padShown: false, pads: 0,
+        padShown: false, pads: 0, replaying: PageView.replayBytes !== null, replayEnded: null,
         runtimeAt: PageView.runtimeAt,
         // The game thread's polls now, also while the page draws nothing (hidden, say).
         livePolls: function() { return _racer_page_polls(window); },
@@ -179,6 +233,20 @@ mergeInto(LibraryManager.library, {
     document.addEventListener('visibilitychange', visibility);
     visibility();
     document.addEventListener('fullscreenchange', PageView.settleFullScreen);
+    // A replay file dropped anywhere on the page plays.
+    document.addEventListener('dragover', function(event) {
+      if (event.dataTransfer && [...event.dataTransfer.types].includes('Files')) {
+        event.preventDefault();
+        event.dataTransfer.dropEffect = 'copy';
+      }
+    });
+    document.addEventListener('drop', function(event) {
+      const files = event.dataTransfer ? event.dataTransfer.files : null;
+      if (files && files.length > 0) {
+        event.preventDefault();
+        PageView.playReplay(files[0]);
+      }
+    });
 
     PageView.makePad(window);
     const showPad = function() {
@@ -317,16 +385,74 @@ mergeInto(LibraryManager.library, {
     PageView.settleFullScreen();
   },
 
+  // The game has ended: the page says so, offers the run's replay for download (with why it is
+  // not whole, if it is not), and a way to play a replay file.
   racer_page_show_ended__deps: ['$PageView'],
-  racer_page_show_ended: function() {
+  racer_page_show_ended: function(recording, size, failure) {
     if (PageView.hooks) {
       PageView.hooks.ended = true;
     }
     PageView.canvas.hidden = true;
     PageView.cross.hidden = true;
     PageView.keys.hidden = true;
-    document.getElementById('ended').hidden = false;
+    const ended = document.getElementById('ended');
+    if (recording) {
+      // Copied out of the module's shared memory, which a file cannot be made of.
+      const text = HEAPU8.slice(recording, recording + size);
+      const stamp = new Date().toISOString().slice(0, 19).replace(/[-:]/g, '').replace('T', '-');
+      const link = document.createElement('a');
+      link.id = 'replay-download';
+      link.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+      link.download = 'passage-racer-' + stamp + '.rpl';
+      link.textContent = "Download this run's replay";
+      ended.append(document.createElement('br'), link);
+      const why = PageView.readText(failure);
+      if (why) {
+        ended.append(document.createElement('br'),
+                     'It is cut short where the recording stopped: ' + why + '.');
+      }
+    }
+    const choose = document.createElement('input');
+    choose.type = 'file';
+    choose.id = 'replay-file';
+    choose.accept = '.rpl,text/plain';
+    choose.hidden = true;
+    choose.addEventListener('change', function() {
+      if (choose.files.length > 0) {
+        PageView.playReplay(choose.files[0]);
+      }
+    });
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.id = 'replay-choose';
+    button.textContent = 'Play a replay\u2026';
+    button.addEventListener('click', function() { choose.click(); });
+    ended.append(document.createElement('br'), button, choose);
+    ended.hidden = false;
     PageView.fullScreenWanted = false;
     PageView.settleFullScreen();
+  },
+
+  // The replay the page reloaded into: its size in bytes (-1 for none), then the text and its
+  // file's name.
+  racer_page_replay_size__deps: ['$PageView'],
+  racer_page_replay_size: function() {
+    return PageView.replayBytes === null ? -1 : PageView.replayBytes.length;
+  },
+  racer_page_replay_copy__deps: ['$PageView'],
+  racer_page_replay_copy: function(text, name, nameSize) {
+    HEAPU8.set(PageView.replayBytes, text);
+    PageView.writeText(PageView.replayName, name, nameSize);
+  },
+  racer_page_replay_ended__deps: ['$PageView'],
+  racer_page_replay_ended: function(matched) {
+    if (PageView.hooks) {
+      PageView.hooks.replayEnded = matched ? 'matched' : 'departed';
+    }
+  },
+  racer_page_show_replay_problem__deps: ['$PageView'],
+  racer_page_show_replay_problem: function(title, cause, advice) {
+    PageView.showProblem(PageView.readText(title), PageView.readText(cause),
+                         PageView.readText(advice));
   },
 });

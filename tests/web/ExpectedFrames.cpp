@@ -6,6 +6,8 @@
 //   web_expected_frames digit D          the countdown digit alone in its text cell
 //   web_expected_frames car MODEL X Y    a car alone at (X, Y) in its model's colours
 //   web_expected_frames walls LEVEL      1 where the wall sweep paints on LEVEL, 0 elsewhere
+//   web_expected_frames replay FILE      the frame a replay file ends on, replayed headless, and
+//                                        whether it matched its recording
 //
 // Every object also carries the palette as 0xRRGGBB values. Frames are hexadecimal palette
 // indices, row by row from the top-left pixel.
@@ -13,11 +15,16 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/shared/Frame.h"
+#include "replay/ReplayFormat.h"
+#include "replay/ReplayPlayer.h"
 #include "tests/support/ExpectedScreens.h"
 
 namespace racer {
@@ -75,6 +82,21 @@ int walls(int level) {
     return 0;
 }
 
+int replay(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const auto parsed = parseReplay(text.str());
+    if (const auto* error = std::get_if<ReplayFileError>(&parsed)) {
+        std::fprintf(stderr, "%s: line %d: %s\n", path.c_str(), error->line, error->what.c_str());
+        return 1;
+    }
+    FramePixels last{};
+    const ReplayOutcome outcome = verifyReplay(std::get<Replay>(parsed), {}, &last);
+    print(last, std::string(", \"matched\": ") + (outcome.matched() ? "true" : "false"));
+    return 0;
+}
+
 }  // namespace
 }  // namespace racer
 
@@ -93,8 +115,11 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "walls") {
         return racer::walls(std::atoi(args[1].c_str()));
     }
+    if (args.size() == 2 && args[0] == "replay") {
+        return racer::replay(args[1]);
+    }
     std::fprintf(stderr,
                  "usage: web_expected_frames screen [KEY...] | digit D | car MODEL X Y | "
-                 "walls LEVEL\n");
+                 "walls LEVEL | replay FILE\n");
     return 2;
 }

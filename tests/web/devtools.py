@@ -243,6 +243,22 @@ class Page:
             entry = params["entry"]
             self.troubles.append(f"browser: {entry.get('text', '')} {entry.get('url', '')}".strip())
 
+    def wait_for_navigation(self, seen, what, timeout=20.0):
+        """Reads the browser's events, asking nothing of the page meanwhile, until the page's
+        frame has gone to more addresses than `seen` (a reload the page made itself)."""
+        deadline = time.monotonic() + timeout
+        self.socket.settimeout(0.5)
+        try:
+            while len(self.navigations) <= seen:
+                if time.monotonic() > deadline:
+                    raise PageError(f"waited {timeout} s for {what}")
+                try:
+                    self._note_event(json.loads(self.socket.recv()))
+                except websocket.WebSocketTimeoutException:
+                    continue
+        finally:
+            self.socket.settimeout(30)
+
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
                            awaitPromise=True)

@@ -13,8 +13,10 @@ import base64
 import json
 import os
 import random
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -35,6 +37,8 @@ LOCKS_AND_MODIFIERS = [
     ("AltGraph", "AltRight", 225, 0),
     ("Meta", "MetaLeft", 91, META),
 ]
+# The command line's paths that the cases need beside the page and the frames.
+ARGS = argparse.Namespace(program=None, runs=None)
 MODES = ["stretched", "stretched smoothed", "square pixels", "square pixels smoothed", "windowed"]
 
 
@@ -701,6 +705,82 @@ def game_pad(page, expected):
         raise PageError("the pad's right went on repeating after the pad was unplugged")
 
 
+def replays(page, expected):
+    """The page records every run and offers it for download once the game has ended; that file
+    verifies on the desktop. A replay chosen with the ended page's button, or dropped on the page,
+    plays to the same last picture as headless; a file that is no replay is told on the page."""
+    expect_page(page, expected, [], "model 1")
+    page.press("6")
+    expect_page(page, expected, ["6"], "model 2")
+    start_race(page, expected)
+    for key in "6628":
+        page.press(key)
+    moved = expected.rgb(expected.screen(["6", " ", "6", "6", "2", "8"])["frame"])
+    wait_for_canvas(page, lambda f: region_diff(f, moved, around_car(12, 80), "car"),
+                    "the car at (12, 80)")
+    page.press_modifier("Control", CTRL, "Pause", CTRL)
+    page.wait_for("racer.ended && document.getElementById('replay-download') !== null",
+                  "the ended page's replay")
+    name = page.evaluate("document.getElementById('replay-download').download")
+    if not name.endswith(".rpl"):
+        raise PageError(f"the replay downloads as {name!r}")
+    text = page.evaluate("fetch(document.getElementById('replay-download').href)"
+                         ".then(r => r.text())")
+    work = tempfile.mkdtemp(prefix="racer-replays-")
+    try:
+        recorded = os.path.join(work, name)
+        with open(recorded, "w") as f:
+            f.write(text)
+        if ARGS.program:
+            verified = subprocess.run([ARGS.program, "--verify", recorded],
+                                      capture_output=True, text=True,
+                                      env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+            if verified.returncode != 0 or "verified" not in verified.stdout:
+                raise PageError(f"the page's recording does not verify on the desktop:"
+                                f" {verified.stdout}{verified.stderr}")
+
+        def played(path, how, seen):
+            want = expected.rgb(expected.run("replay", path)["frame"])
+            page.wait_for_navigation(seen, f"the page reloading into the replay {how}")
+            page.wait_until_running()
+            page.wait_for("racer.replaying", f"the page playing the replay {how}")
+            page.wait_for("racer.replayEnded", f"the end of the replay {how}", timeout=60)
+            if page.evaluate("racer.replayEnded") != "matched":
+                raise PageError(f"the replay {how} did not match: "
+                                f"{page.evaluate('document.body.innerText')!r}")
+            wait_for_canvas(page, lambda f: region_diff(f, want, (0, 0, W, H), "last picture"),
+                            f"the last picture of the replay {how}")
+
+        # Chosen with the button: a run recorded in the desktop's window.
+        desktop_run = os.path.abspath(os.path.join(ARGS.runs, "selection-paging.rpl"))
+        node = page.call("DOM.querySelector", selector="#replay-file",
+                         nodeId=page.call("DOM.getDocument")["root"]["nodeId"])["nodeId"]
+        seen = len(page.navigations)
+        page.call("DOM.setFileInputFiles", files=[desktop_run], nodeId=node)
+        played(desktop_run, "chosen with the button", seen)
+
+        # Dropped on the page: the run this page recorded.
+        drop = ("((text, name) => { const data = new DataTransfer();"
+                " data.items.add(new File([text], name));"
+                " document.dispatchEvent(new DragEvent('drop', {dataTransfer: data,"
+                " bubbles: true, cancelable: true})); return true; })")
+        seen = len(page.navigations)
+        page.evaluate(f"{drop}({json.dumps(text)}, {json.dumps(name)})")
+        played(recorded, "dropped on the page", seen)
+
+        # Random bytes: one line that says what and where.
+        seen = len(page.navigations)
+        page.evaluate(f"{drop}({json.dumps('x' * 40)}, 'noise.rpl')")
+        page.wait_for_navigation(seen, "the page reloading into the file that is no replay")
+        page.wait_for("!document.getElementById('failure').hidden",
+                      "the page's word on a file that is no replay")
+        said = page.evaluate("document.getElementById('failure').innerText")
+        if "cannot play this replay" not in said or "noise.rpl: line 1" not in said:
+            raise PageError(f"for a file that is no replay the page says {said!r}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def full_screen_bursts(page, expected):
     """The browser's full screen follows the display mode however fast Alt+Enter is pressed:
     bursts of one to six presses, each burst sent at once."""
@@ -754,15 +834,19 @@ def blocks_diff(rows, width, height, picture, want, exact):
 CASES = {f.__name__: f for f in
          (selection_pages, race_start_and_move, display_modes, pause, ctrl_break,
           ctrl_break_countdown, browser_keys, hidden_page, no_test_object, pixel_ratios,
-          full_screen_bursts, touch_pad, game_pad)}
+          full_screen_bursts, touch_pad, game_pad, replays)}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True)
     parser.add_argument("--frames", required=True)
+    parser.add_argument("--program", help="the desktop program, which verifies replays")
+    parser.add_argument("--runs", help="the folder of recorded runs")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
+    ARGS.program = args.program
+    ARGS.runs = args.runs
     if not os.path.exists(os.path.join(args.page, "passage-racer.js")):
         print(f"SKIP: no page in {args.page}: the web build is not configured "
               "(cmake --preset web && cmake --build --preset web; scripts/dev.sh test does both)")
