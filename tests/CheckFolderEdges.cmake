@@ -30,7 +30,7 @@ set(edges
     "bench:platform/shared,platform/headless,game/core,game/selection,course,race,game,replay"
     "tests/support:platform/shared,platform/headless,game/core,game/selection,course,race,game"
     "tests/platform/shared:platform/shared,platform/headless,tests/support"
-    "tests/platform/keys:platform/shared,platform/desktop,platform/web"
+    "tests/platform/keys:platform/shared,platform/desktop,platform/web,tests/support"
     "tests/platform/desktop:platform/shared,platform/desktop"
     "tests/game/core:platform/shared,platform/headless,game/core,tests/support"
     "tests/game/selection:platform/shared,platform/headless,game/core,game/selection,tests/support"

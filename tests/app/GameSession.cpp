@@ -1,5 +1,7 @@
 #include "tests/app/GameSession.h"
 
+#include <X11/keysym.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +138,26 @@ std::string GameSession::startRace(const Rect& viewport) {
         return compareRegion(frame, one, Rect{0, 0, 8, 8}).empty() ? "still counting down" : "";
     });
     return wrong.empty() ? "" : "the race did not start: " + wrong;
+}
+
+void GameSession::end(Ending ending) {
+    switch (ending) {
+        case Ending::CloseRequest:
+            x_->sendDeleteWindow(window_);
+            break;
+        case Ending::AltF4:
+            x_->tap(XK_F4, {XK_Alt_L});
+            break;
+        case Ending::CtrlBreak:
+            x_->tap(XK_Pause, {XK_Control_L});
+            break;
+        case Ending::WindowDestroyed:
+            x_->destroyWindow(window_);
+            break;
+        case Ending::DisplayLost:
+            loseDisplay();
+            break;
+    }
 }
 
 void GameSession::loseDisplay() {

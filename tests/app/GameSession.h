@@ -75,6 +75,16 @@ class GameSession {
     // first, so only the game sees the loss.
     void loseDisplay();
 
+    // The ways the game can be ended from outside it.
+    enum class Ending : std::uint8_t {
+        CloseRequest,     // the window manager's close button
+        AltF4,            // typed
+        CtrlBreak,        // typed
+        WindowDestroyed,  // by another program
+        DisplayLost,      // the X server goes away
+    };
+    void end(Ending ending);
+
     // Resident memory of the game in KiB (VmRSS), or nothing once it has ended.
     std::optional<long> residentKib();
 

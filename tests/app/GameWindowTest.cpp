@@ -303,7 +303,7 @@ TEST(GameWindow, PauseHoldsTheGameUntilTheNextKeyWhichIsNotQueued) {
 }
 
 // How the player ends the game, and what the game is doing meanwhile.
-enum class Ending { CloseRequest, AltF4, CtrlBreak };
+using Ending = GameSession::Ending;
 struct ExitCase {
     const char* name;
     bool windowManager;
@@ -327,17 +327,7 @@ TEST_P(GameExit, EndsAtOnceWithExitCodeZeroAndNoMessage) {
     GameSession session(
         GameSession::Options{.windowManager = c.windowManager, .displayOption = c.displayOption});
     ASSERT_EQ(reach(session, c.stage), "");
-    switch (c.ending) {
-        case Ending::CloseRequest:
-            session.x().sendDeleteWindow(session.window());
-            break;
-        case Ending::AltF4:
-            session.x().tap(XK_F4, {XK_Alt_L});
-            break;
-        case Ending::CtrlBreak:
-            session.x().tap(XK_Pause, {XK_Control_L});
-            break;
-    }
+    session.end(c.ending);
     EXPECT_EQ(expectExit(session), "");
 }
 

@@ -86,7 +86,7 @@ std::string playAFewKeys(GameSession& session) {
     return wrong.empty() ? "" : "the car did not reach (12, 80): " + wrong;
 }
 
-enum class Ending { CloseRequest, AltF4, CtrlBreak, WindowDestroyed, DisplayLost };
+using Ending = GameSession::Ending;
 
 struct EndingCase {
     const char* name;
@@ -107,23 +107,7 @@ TEST_P(RecordingEnding, LeavesAWholeReplayThatVerifiesHeadless) {
     {
         GameSession session(GameSession::Options{.arguments = {"--record", file}});
         ASSERT_EQ(playAFewKeys(session), "");
-        switch (c.ending) {
-            case Ending::CloseRequest:
-                session.x().sendDeleteWindow(session.window());
-                break;
-            case Ending::AltF4:
-                session.x().tap(XK_F4, {XK_Alt_L});
-                break;
-            case Ending::CtrlBreak:
-                session.x().tap(XK_Pause, {XK_Control_L});
-                break;
-            case Ending::WindowDestroyed:
-                session.x().destroyWindow(session.window());
-                break;
-            case Ending::DisplayLost:
-                session.loseDisplay();
-                break;
-        }
+        session.end(c.ending);
         const auto status = session.game().waitExit(kExitTimeout);
         ASSERT_TRUE(status) << "the game did not end";
         EXPECT_EQ(describeStatus(*status), "exit code " + std::to_string(c.exitCode))

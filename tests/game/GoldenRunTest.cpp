@@ -25,6 +25,8 @@
 #include "game/GameLoop.h"
 #include "game/core/GameState.h"
 #include "platform/headless/ScriptedPlatform.h"
+#include "tests/support/GoldenScript.h"
+#include "tests/support/KeyText.h"
 
 namespace racer {
 namespace {
@@ -58,23 +60,6 @@ std::string hex(std::uint64_t value) {
            std::string(text.data(), end);
 }
 
-// A key in quotes, bytes outside printable ASCII as \xHH: NUL+"H" is "\x00H".
-std::string quotedKey(std::string_view key) {
-    std::string out = "\"";
-    for (const char c : key) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
-            out += c;
-        } else {
-            constexpr std::string_view kDigits = "0123456789abcdef";
-            out += "\\x";
-            out += kDigits[byte >> 4];
-            out += kDigits[byte & 15];
-        }
-    }
-    return out + "\"";
-}
-
 // One line per phase run: "<pass> <phase>" and then, as name=value, every field that the phase
 // changed, the platform's poll count when it moved, and the frame's hash when the frame changed.
 // A pass begins at each SceneRedraw; the selection screens are pass 0.
@@ -98,7 +83,7 @@ class TraceWriter {
         }
         if (state.lastKey != before_.lastKey) {
             line += " lastKey=";
-            line += quotedKey(state.lastKey);
+            line += testing::quotedKey(state.lastKey);
         }
         if (platform_.pollCount() != polls_) {
             polls_ = platform_.pollCount();
@@ -223,24 +208,9 @@ void writeTrace(const std::vector<std::string>& lines) {
 }
 
 TEST(GoldenRunTest, WholeRunFollowsItsTrace) {
-    ScriptedPlatform platform(10 * 3'600'000 + 17'000);
-    // The clock moves on with every poll, so the readings and with them the colours vary.
-    platform.setMillisecondsPerPoll(7);
-
-    // Selection: page to model 2, an ignored key, take it.
-    platform.typeAll({"6", "x", " "});
-    // Level 1 to 300 and across to level 2.
-    platform.type("6", 290).emptyPolls(1);
-    platform.type("8", 20).type("2", 5);
-    // Past 300 and back, then a non-move key carries the car to level 3.
-    platform.type("6", 313).type("4", 2).type("5");
-    // Left across two edges and the wrap from level 1 to level 8.
-    platform.type("4").emptyPolls(1);
-    platform.type("4", 300).type(std::string_view("\0H", 2));
-    platform.type("4", 300).emptyPolls(1);
-    // A forced redraw, a few idle polls counted towards the next one, then more moves.
-    platform.emptyPolls(20'100);
-    platform.type("2", 50);
+    ScriptedPlatform platform(testing::kGoldenTimeOfDayMs);
+    platform.setMillisecondsPerPoll(testing::kGoldenMsPerPoll);
+    testing::goldenScript(platform);
     platform.endRunWhenScriptEnds();
 
     GameState state;

@@ -42,18 +42,6 @@ RecordedRun recordScripted(const std::function<void(ScriptedPlatform&)>& script,
     return run;
 }
 
-void goldenScript(ScriptedPlatform& platform) {
-    platform.typeAll({"6", "x", " "});
-    platform.type("6", 290).emptyPolls(1);
-    platform.type("8", 20).type("2", 5);
-    platform.type("6", 313).type("4", 2).type("5");
-    platform.type("4").emptyPolls(1);
-    platform.type("4", 300).type(std::string_view("\0H", 2));
-    platform.type("4", 300).emptyPolls(1);
-    platform.emptyPolls(20'100);
-    platform.type("2", 50);
-}
-
 std::string resum(std::string_view text) {
     std::string out;
     std::uint32_t crc = 0;

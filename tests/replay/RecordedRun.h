@@ -9,6 +9,7 @@
 
 #include "game/core/GameState.h"
 #include "platform/headless/ScriptedPlatform.h"
+#include "tests/support/GoldenScript.h"
 
 namespace racer::testing {
 
@@ -22,10 +23,6 @@ struct RecordedRun {
 // returns the replay written.
 RecordedRun recordScripted(const std::function<void(ScriptedPlatform&)>& script,
                            std::uint32_t timeOfDayMs = 10 * 3'600'000, std::uint32_t msPerPoll = 7);
-
-// The golden run's script: paging, a level change each way, the wrap from 1 to 8, a forced
-// redraw.
-void goldenScript(ScriptedPlatform& platform);
 
 // The text with its checksum lines and its closing checksum made right again, as a recording
 // of the edited run would have them.

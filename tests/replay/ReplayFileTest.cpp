@@ -23,7 +23,7 @@ using testing::replaceLine;
 using testing::resum;
 
 std::string goldenRecording() {
-    return recordScripted(goldenScript, 10 * 3'600'000 + 17'000).text;
+    return recordScripted(goldenScript, testing::kGoldenTimeOfDayMs).text;
 }
 
 std::string withoutLine(std::string_view text, int number) {

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, ReplayRoundTrip,
     ::testing::Values(
         // name, script, start time of day, passes, keys taken
-        RoundTrip{"GoldenRun", goldenScript, 10 * 3'600'000 + 17'000, 1'289, 1'286},
+        RoundTrip{"GoldenRun", goldenScript, testing::kGoldenTimeOfDayMs, 1'289, 1'286},
         RoundTrip{"SelectionOnly",
                   [](ScriptedPlatform& p) {
                       p.typeAll({"4", " ", "4", "6"});
@@ -155,7 +155,7 @@ class ReplayDeparture : public ::testing::TestWithParam<Departure> {};
 
 TEST_P(ReplayDeparture, NamesThePassAndPhaseWhereTheRunDeparts) {
     const Departure& d = GetParam();
-    std::string text = recordScripted(goldenScript, 10 * 3'600'000 + 17'000).text;
+    std::string text = recordScripted(goldenScript, testing::kGoldenTimeOfDayMs).text;
     const int edited = d.edit(text);
     ASSERT_GT(edited, 0);
     const std::uint64_t pass = passAfter(text, edited);

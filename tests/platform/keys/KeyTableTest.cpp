@@ -18,6 +18,7 @@
 #include "platform/desktop/XKeyMap.h"
 #include "platform/shared/KeyTranslation.h"
 #include "platform/web/BrowserKeys.h"
+#include "tests/support/KeyText.h"
 
 // Last: X defines macros (None) that GoogleTest uses as names.
 #include <X11/X.h>
@@ -288,26 +289,11 @@ std::vector<TableCase> buildTable() {
     return table;
 }
 
-std::string escaped(std::string_view key) {
-    std::string out = "\"";
-    for (const char c : key) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
-            out += c;
-        } else {
-            constexpr std::string_view kDigits = "0123456789abcdef";
-            out += "\\x";
-            out += kDigits[byte >> 4];
-            out += kDigits[byte & 15];
-        }
-    }
-    return out + "\"";
-}
-
 std::string describe(const KeyRoute& route) {
     switch (route.kind) {
         case KeyKind::Game:
-            return route.key.empty() ? "game, nothing queued" : "game " + escaped(route.key);
+            return route.key.empty() ? "game, nothing queued"
+                                     : "game " + testing::quotedKey(route.key);
         case KeyKind::Modifier:
             return "modifier";
         case KeyKind::Lock:
