@@ -123,6 +123,22 @@ void GameSession::saveLastCapture(const std::string& name) const {
     }
 }
 
+std::string GameSession::waitForFirstPage() {
+    if (std::string wrong = waitForGeometry(kFullScreen); !wrong.empty()) {
+        return "not full screen: " + wrong;
+    }
+    const FramePixels model1 = scriptedScreen({}).frame;
+    if (std::string wrong = waitForFrame(
+            kStretchedPicture,
+            [&](const FrameRgb& frame) {
+                return compareRegion(frame, model1, Rect{0, 0, kFrameWidth, kFrameHeight});
+            });
+        !wrong.empty()) {
+        return "no model 1: " + wrong;
+    }
+    return "";
+}
+
 std::string GameSession::startRace(const Rect& viewport) {
     x_->type(" ");
     // The digit "1" stays after the countdown until the first redraw clears it; once the digit

@@ -67,6 +67,10 @@ class GameSession {
     // Writes the last capture as <name>.ppm into the working directory.
     void saveLastCapture(const std::string& name) const;
 
+    // Waits until the game shows its first page, model 1, full screen: where a player starts
+    // typing. "" or what went wrong.
+    std::string waitForFirstPage();
+
     // Takes a model with " " and waits through the countdown until the race runs; "" or what
     // went wrong.
     std::string startRace(const Rect& viewport = kStretchedPicture);

@@ -88,15 +88,8 @@ const char* describe(Stage stage) {
 
 // Brings a fresh session to `stage`; "" or what went wrong.
 std::string reach(GameSession& session, Stage stage) {
-    if (std::string wrong = session.waitForGeometry(kFullScreen); !wrong.empty()) {
-        return "not full screen: " + wrong;
-    }
-    const FramePixels model1 = scriptedScreen({}).frame;
-    if (std::string wrong = session.waitForFrame(
-            kStretchedPicture,
-            [&](const FrameRgb& f) { return compareRegion(f, model1, kWholeFrame); });
-        !wrong.empty()) {
-        return "no model 1: " + wrong;
+    if (std::string wrong = session.waitForFirstPage(); !wrong.empty()) {
+        return wrong;
     }
     if (stage == Stage::Countdown) {
         session.x().type(" ");

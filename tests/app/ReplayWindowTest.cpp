@@ -65,15 +65,8 @@ Verified verify(const std::string& file) {
 // standing at (12, 80): every key is in the recording.
 std::string playAFewKeys(GameSession& session) {
     // Typed once the game shows its first page, as a player would.
-    if (std::string wrong = session.waitForGeometry(kFullScreen); !wrong.empty()) {
-        return "not full screen: " + wrong;
-    }
-    const FramePixels model1 = scriptedScreen({}).frame;
-    if (std::string wrong = session.waitForFrame(
-            kStretchedPicture,
-            [&](const FrameRgb& f) { return compareRegion(f, model1, kWholeFrame); });
-        !wrong.empty()) {
-        return "no model 1: " + wrong;
+    if (std::string wrong = session.waitForFirstPage(); !wrong.empty()) {
+        return wrong;
     }
     if (std::string wrong = session.startRace(); !wrong.empty()) {
         return wrong;
