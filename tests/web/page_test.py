@@ -772,7 +772,8 @@ def replays(page, expected):
         seen = len(page.navigations)
         page.evaluate(f"{drop}({json.dumps('x' * 40)}, 'noise.rpl')")
         page.wait_for_navigation(seen, "the page reloading into the file that is no replay")
-        page.wait_for("!document.getElementById('failure').hidden",
+        # The new document's elements exist only once it has been read.
+        page.wait_for("(e => e !== null && !e.hidden)(document.getElementById('failure'))",
                       "the page's word on a file that is no replay")
         said = page.evaluate("document.getElementById('failure').innerText")
         if "cannot play this replay" not in said or "noise.rpl: line 1" not in said:

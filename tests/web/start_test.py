@@ -302,9 +302,12 @@ FAILURES = [
      ["passage-racer.wasm is missing", "404"]),
     ("the module cut short", truncated("passage-racer.wasm"), ISOLATING, {},
      ["passage-racer.wasm is damaged", "CompileError"]),
-    # A page runs a main script of any text type, but the game's thread takes only JavaScript.
+    # A page runs a main script of any text type, but a thread script of the game's own takes
+    # only JavaScript. A thread started from the main script itself is up to the browser:
+    # where it takes the script, the game must simply start.
     ("the main script as text/plain", untouched, TYPED,
-     {"types": {"passage-racer.js": "text/plain"}}, ["passage-racer.js came as text/plain"]),
+     {"types": {"passage-racer.js": "text/plain"}, "thread_script_only": True},
+     ["passage-racer.js came as text/plain"]),
     ("no WebAssembly", untouched, ISOLATING, {"before_load": ["delete globalThis.WebAssembly;"]},
      ["no WebAssembly"]),
     ("no shared memory", untouched, ISOLATING,
@@ -328,6 +331,23 @@ FAILURES = [
 ]
 
 
+def starts_unless_told(page, what, wrong):
+    """For a fault that this browser may forgive: True when the page tells it (as a failure to
+    check), False when the game started instead (noted) or neither happened (a fault)."""
+    try:
+        page.wait_for("globalThis.racer !== undefined && racer.changes > 0 ||"
+                      " (e => e !== null && !e.hidden)(document.getElementById('failure'))",
+                      f"the game or its failure, {what}")
+    except PageError as error:
+        wrong.append(f"{what}: {error}; the page shows {page.shown_text()!r}")
+        return False
+    if page.evaluate("document.getElementById('failure').hidden"):
+        print(f"  {what}: this browser takes the script for the game's thread as it is, and the"
+              " game starts")
+        return False
+    return True
+
+
 def failures(args):
     """Each way the start can fail shows its cause on the page within a few seconds, after one
     reload at most."""
@@ -338,6 +358,7 @@ def failures(args):
                 not os.path.exists(os.path.join(args.page, "passage-racer.worker.js")):
             print(f"  {what}: this build has no thread script of its own")
             continue
+        own_thread_script = os.path.exists(os.path.join(args.page, "passage-racer.worker.js"))
         folder = Folder(args.page)
         try:
             prepare(folder)
@@ -348,6 +369,9 @@ def failures(args):
             url = "file://" + folder.file("index.html") if extra.get("file") else None
             with Page(None, 800, 600, host=host, before_load=extra.get("before_load", ()),
                       calls=extra.get("calls", ()), url=url) as page:
+                if extra.get("thread_script_only") and not own_thread_script:
+                    if not starts_unless_told(page, what, wrong):
+                        continue
                 try:
                     text, after = wait_for_words(page, CANNOT_START, what)
                 except PageError as error:
