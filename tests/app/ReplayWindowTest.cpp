@@ -8,12 +8,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -193,9 +193,12 @@ TEST_F(ReplayWindowTest, ReplayShowsTheRunAtItsPaceUnmovedByGameKeysAndHoldsItsL
                   [&](const FrameRgb& f) { return compareRegion(f, last, kWholeFrame); }),
               "")
         << "not the recording's last picture";
+    // The recording is over: every look at the window for half a second finds the same picture.
     const auto held = session.x().capture(session.window());
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(session.x().capture(session.window()), held) << "the last picture did not hold";
+    for (const auto until = std::chrono::steady_clock::now() + 500ms;
+         std::chrono::steady_clock::now() < until;) {
+        ASSERT_EQ(session.x().capture(session.window()), held) << "the last picture did not hold";
+    }
 
     session.x().tap(XK_F4, {XK_Alt_L});
     const auto status = session.game().waitExit(kExitTimeout);
