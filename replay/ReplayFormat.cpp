@@ -386,6 +386,19 @@ std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) {
     return ~crc;
 }
 
+void appendHexByte(std::string& out, std::uint8_t byte) {
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 15];
+}
+
+std::string checksumText(std::uint32_t crc) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        appendHexByte(text, static_cast<std::uint8_t>(crc >> shift));
+    }
+    return text;
+}
+
 std::string escapeKey(std::string_view key) {
     std::string out;
     for (const char c : key) {
@@ -394,8 +407,7 @@ std::string escapeKey(std::string_view key) {
             out += c;
         } else {
             out += "\\x";
-            out += kHexDigits[byte >> 4];
-            out += kHexDigits[byte & 15];
+            appendHexByte(out, byte);
         }
     }
     return out;

@@ -82,6 +82,13 @@ struct ReplayFileError {
 // CRC-32 (the polynomial of zlib and PNG), continued from `crc` (0 to start).
 [[nodiscard]] std::uint32_t crc32(std::string_view bytes, std::uint32_t crc = 0);
 
+// A byte as two lowercase hex digits, appended to `out`: the file's spelling of a digest and
+// of an escaped key byte.
+void appendHexByte(std::string& out, std::uint8_t byte);
+
+// A checksum as the file writes it: eight lowercase hex digits.
+[[nodiscard]] std::string checksumText(std::uint32_t crc);
+
 // A key as the file writes it: printable ASCII as itself, other bytes, the space and the
 // backslash as \xHH ("6", "\x20", "\x00H").
 [[nodiscard]] std::string escapeKey(std::string_view key);

@@ -1,6 +1,5 @@
 #include "replay/ReplayRecorder.h"
 
-#include <array>
 #include <string_view>
 
 #include "game/core/GameState.h"
@@ -14,22 +13,10 @@ namespace {
 // Lines go out when this much has gathered even without a pass, key or wait.
 constexpr std::size_t kMostBuffered = 8192;
 
-constexpr std::string_view kHexDigits = "0123456789abcdef";
-
-std::string hex8(std::uint32_t value) {
-    std::array<char, 8> text{};
-    for (std::size_t i = text.size(); i-- > 0;) {
-        text[i] = kHexDigits[value & 15u];
-        value >>= 4;
-    }
-    return {text.data(), text.size()};
-}
-
 std::string passLine(std::uint64_t pass, const std::vector<std::uint8_t>& digests) {
     std::string line = "p " + std::to_string(pass) + " ";
     for (const std::uint8_t d : digests) {
-        line += kHexDigits[d >> 4];
-        line += kHexDigits[d & 15];
+        appendHexByte(line, d);
     }
     return line + "\n";
 }
@@ -100,7 +87,7 @@ void ReplayRecorder::appendLine(std::string_view line) {
     buffer_ += line;
     blockCrc_ = crc32(line, blockCrc_);
     if (++linesInBlock_ == kLinesPerChecksum) {
-        buffer_ += "s " + hex8(blockCrc_) + "\n";
+        buffer_ += "s " + checksumText(blockCrc_) + "\n";
         blockCrc_ = 0;
         linesInBlock_ = 0;
     }
@@ -241,7 +228,7 @@ std::optional<std::string> ReplayRecorder::finish() {
             appendLine(passLine(pass_, passDigests_));
         }
         buffer_ += "end " + std::to_string(committed_.load(std::memory_order_relaxed)) + " " +
-                   hex8(blockCrc_) + "\n";
+                   checksumText(blockCrc_) + "\n";
         closed_ = true;
         failed = flush();
     }

@@ -1,23 +1,11 @@
 #include "tests/replay/RecordedRun.h"
 
-#include <array>
-
 #include "game/GameLoop.h"
 #include "replay/ReplayFormat.h"
 #include "replay/ReplayRecorder.h"
 #include "replay/ReplaySink.h"
 
 namespace racer::testing {
-
-namespace {
-
-std::string hex8(std::uint32_t value) {
-    std::array<char, 9> text{};
-    std::snprintf(text.data(), text.size(), "%08x", value);
-    return text.data();
-}
-
-}  // namespace
 
 RecordedRun recordScripted(const std::function<void(ScriptedPlatform&)>& script,
                            std::uint32_t timeOfDayMs, std::uint32_t msPerPoll) {
@@ -50,11 +38,11 @@ std::string resum(std::string_view text) {
         const std::string_view line = text.substr(0, end == std::string_view::npos ? end : end + 1);
         text.remove_prefix(line.size());
         if (line.starts_with("s ")) {
-            out += "s " + hex8(crc) + "\n";
+            out += "s " + checksumText(crc) + "\n";
             crc = 0;
         } else if (line.starts_with("end ")) {
             const std::size_t lastSpace = line.rfind(' ');
-            out += std::string(line.substr(0, lastSpace + 1)) + hex8(crc) + "\n";
+            out += std::string(line.substr(0, lastSpace + 1)) + checksumText(crc) + "\n";
         } else {
             out += line;
             crc = crc32(line, crc);
