@@ -1,7 +1,8 @@
 // The page's side of the browser backend in JavaScript, linked into the page's script: the
 // canvas, the keyboard, the touch pad, game pads, the browser's full screen, what the page says
-// and offers when the game ends, and the replay files a player drops on it or chooses. Everything it draws with lives in `PageView`, inside the module,
-// where no other script of the page can reach it.
+// and offers when the game ends, and the replay files a player drops on it or chooses.
+// Everything it draws with lives in `PageView`, inside the module, where no other script of the
+// page can reach it.
 //
 // The page's tests and figures read counters from a `racer` object, which the page defines only
 // when its address asks for it (index.html?hooks); the page they test is the shipped one.
@@ -22,6 +23,14 @@ mergeInto(LibraryManager.library, {
     hooks: null,
     // When the module's runtime was ready, for the page's figures.
     runtimeAt: null,
+
+    // A key or a touch of the pad went to the game: counted for the page's tests and figures.
+    noteKey: function() {
+      if (PageView.hooks) {
+        PageView.hooks.keys++;
+        PageView.hooks.lastKeyAt = performance.now();
+      }
+    },
 
     // The replay the player chose before the page reloaded into it, as UTF-8, and its name.
     replayBytes: null,
@@ -149,10 +158,7 @@ mergeInto(LibraryManager.library, {
             }
             if (!button.classList.contains('held')) {
               button.classList.add('held');
-              if (PageView.hooks) {
-                PageView.hooks.keys++;
-                PageView.hooks.lastKeyAt = performance.now();
-              }
+              PageView.noteKey();
               _racer_page_pad_key(window, control, 1);
             }
           });
@@ -215,10 +221,7 @@ mergeInto(LibraryManager.library, {
           (state('AltGraph') ? flags.altGraph : 0) | (state('CapsLock') ? flags.capsLock : 0) |
           (state('NumLock') ? flags.numLock : 0) |
           (event.location === 3 ? flags.numpad : 0);
-      if (PageView.hooks) {
-        PageView.hooks.keys++;
-        PageView.hooks.lastKeyAt = performance.now();
-      }
+      PageView.noteKey();
       if (_racer_page_key_down(window, bits)) {
         event.preventDefault();
       }

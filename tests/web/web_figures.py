@@ -139,8 +139,10 @@ def watched_pixel(tool, x, y):
     return i, [rgb >> 16, (rgb >> 8) & 255, rgb & 255]
 
 
-def key_to_move(page, tool):
-    page.press(" ")
+def presses_to_moves(page, tool, press, what):
+    """Starts the race with press(" "), then times PRESSES presses of "6" made with `press`, each
+    from the input in the page to the canvas showing the car one pixel on."""
+    press(" ")
     changes = page.evaluate("racer.changes")
     page.wait_for(f"racer.changes > {changes} + 30", "the race after the countdown", timeout=15)
     latencies = []
@@ -150,16 +152,20 @@ def key_to_move(page, tool):
         page.evaluate(f"racer.watch = {{offset: {offset}, rgb: {rgb}, seenAt: null}}")
         time.sleep(rng.uniform(0.05, 0.25))
         keys = page.evaluate("racer.keys")
-        page.press("6")
+        press("6")
         seen = page.wait_for("racer.watch.seenAt", "the move on the canvas", timeout=5)
-        key_at = page.wait_for(f"racer.keys > {keys} && racer.lastKeyAt", "the key")
-        latencies.append(seen - key_at)
+        input_at = page.wait_for(f"racer.keys > {keys} && racer.lastKeyAt", what)
+        latencies.append(seen - input_at)
     page.evaluate("racer.watch = null")
     return latencies
 
 
+def key_to_move(page, tool):
+    return presses_to_moves(page, tool, page.press, "the key")
+
+
 def touch_to_move(folder, tool):
-    """The same as key_to_move, with a finger on the touch pad's 6 of a touch device."""
+    """The same as key_to_move, with a finger on the touch pad of a touch device."""
     with Page(folder, 800, 400) as page:
         page.call("Emulation.setDeviceMetricsOverride", width=800, height=400,
                   deviceScaleFactor=2, mobile=True)
@@ -167,33 +173,19 @@ def touch_to_move(folder, tool):
         page.navigate()
         page.wait_until_running()
         page.wait_for("racer.padShown && racer.mode === 2", "the touch pad")
-        box = {name: page.evaluate(
+        # The middle of the pad's button for each key pressed.
+        box = {key: page.evaluate(
             f"(() => {{ const r = document.querySelector('.pad button[aria-label=\"{name}\"]')"
             ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-            for name in ("Space", "6")}
+            for key, name in ((" ", "Space"), ("6", "6"))}
 
-        def tap(name):
-            x, y = box[name]
+        def tap(key):
+            x, y = box[key]
             page.call("Input.dispatchTouchEvent", type="touchStart",
                       touchPoints=[{"x": x, "y": y, "id": 1}])
             page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
-        tap("Space")
-        changes = page.evaluate("racer.changes")
-        page.wait_for(f"racer.changes > {changes} + 30", "the race after the countdown",
-                      timeout=15)
-        latencies = []
-        rng = random.Random()
-        for n in range(PRESSES):
-            offset, rgb = watched_pixel(tool, 10 + n, 80)
-            page.evaluate(f"racer.watch = {{offset: {offset}, rgb: {rgb}, seenAt: null}}")
-            time.sleep(rng.uniform(0.05, 0.25))
-            keys = page.evaluate("racer.keys")
-            tap("6")
-            seen = page.wait_for("racer.watch.seenAt", "the move on the canvas", timeout=5)
-            touch_at = page.wait_for(f"racer.keys > {keys} && racer.lastKeyAt", "the touch")
-            latencies.append(seen - touch_at)
-        return latencies
+        return presses_to_moves(page, tool, tap, "the touch")
 
 
 def browser_cpu_seconds(page):
