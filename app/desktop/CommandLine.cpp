@@ -1,5 +1,6 @@
 #include "app/desktop/CommandLine.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -34,22 +35,12 @@ constexpr std::array<WindowOption, 7> kWindowOptions{{
     {"-sync", false},
 }};
 
-const GameOption* findFileOption(std::string_view name) {
-    for (const GameOption& option : kFileOptions) {
-        if (option.name == name) {
-            return &option;
-        }
-    }
-    return nullptr;
-}
-
-const WindowOption* findWindowOption(std::string_view name) {
-    for (const WindowOption& option : kWindowOptions) {
-        if (option.name == name) {
-            return &option;
-        }
-    }
-    return nullptr;
+// The option of `table` named `name`, if any.
+template <typename Option, std::size_t N>
+const Option* findOption(const std::array<Option, N>& table, std::string_view name) {
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [name](const Option& option) { return option.name == name; });
+    return found == table.end() ? nullptr : &*found;
 }
 
 }  // namespace
@@ -66,7 +57,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
             return ShowVersion{};
         }
         const std::string_view name = argument.substr(0, argument.find('='));
-        if (const GameOption* option = findFileOption(name)) {
+        if (const GameOption* option = findOption(kFileOptions, name)) {
             if (modeOption) {
                 return UsageError{std::string(option->name) + " cannot be given with " +
                                   std::string(*modeOption)};
@@ -85,7 +76,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
             options.file = std::string(file);
             continue;
         }
-        if (const WindowOption* option = findWindowOption(argument)) {
+        if (const WindowOption* option = findOption(kWindowOptions, argument)) {
             options.windowOptions.emplace_back(argument);
             if (option->takesValue) {
                 if (i + 1 >= arguments.size()) {
