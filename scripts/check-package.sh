@@ -88,6 +88,13 @@ cleanup() {
         else
             echo "ok   $package removed"
         fi
+        # shared-mime-info's trigger forgets the type again.
+        if [[ -e /usr/share/mime/$replay_type.xml ]]; then
+            echo "FAIL the shared MIME database still knows $replay_type" >&2
+            status=1
+        else
+            echo "ok   the shared MIME database no longer knows $replay_type"
+        fi
     fi
     rm -rf "$work"
     if [[ $status -eq 0 ]]; then
