@@ -1,9 +1,11 @@
 # Installation of the game as a desktop program, and its Debian package.
 #
 # `cmake --install` adds to the executable (installed by app/) a desktop entry, the icon at three
-# sizes, a manual page, AppStream metadata, and the copyright and Debian changelog files. Every destination is relative to the install prefix, so
-# CMAKE_INSTALL_PREFIX and DESTDIR both apply. The icons are the committed PNGs under data/icons:
-# the package build never runs the image tool.
+# sizes, the replay file's type (its shared-mime-info definition, its icon, and a desktop entry
+# that opens it), a manual page, AppStream metadata, and the copyright and Debian changelog
+# files. Every destination is relative to the install prefix, so CMAKE_INSTALL_PREFIX and DESTDIR
+# both apply. The icons are the committed PNGs under data/icons: the package build never runs the
+# image tool.
 
 set(RACER_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 
@@ -25,6 +27,19 @@ foreach(size IN ITEMS 32 64 256)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME passage-racer.png)
 endforeach()
+
+# Replay files (*.rpl): their type, under the icon name that shared-mime-info derives from it,
+# and the hidden desktop entry that opens them with --replay. Debian's shared-mime-info and
+# desktop-file-utils rebuild their caches from these folders by themselves (dpkg triggers).
+install(FILES ${RACER_DATA_DIR}/passage-racer.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME passage-racer.xml)
+foreach(size IN ITEMS 32 64 256)
+    install(FILES ${RACER_DATA_DIR}/icons/passage-racer-replay-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/mimetypes
+            RENAME application-x-passage-racer-replay.png)
+endforeach()
+install(FILES ${RACER_DATA_DIR}/passage-racer-replay.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # Debian ships manual pages gzipped; -n keeps the name and time stamp out of the archive so that
 # two builds give the same bytes.

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a fresh Release build in build/package, has Debian's checker
-# (lintian) and AppStream's validator judge it, installs it, checks what it put on the system,
-# starts the installed game under Xvfb, ends it with Alt+F4 and removes the package again. Every
+# (lintian) and AppStream's validator judge it, installs it, checks what it put on the system
+# (replay files known by their type included), starts the installed game under Xvfb, ends it with
+# Alt+F4, opens a replay file the way a file manager does, and removes the package again. Every
 # process it starts is ended on the way out, also after a failure.
 #
 # Needs the Debian packages of `scripts/install-deps.sh package`: the build tools and libraries,
 # dpkg-dev and file (for the package's Depends), lintian, appstream, desktop-file-utils, man-db,
-# xvfb and xdotool.
+# xvfb, xdotool, and shared-mime-info, xdg-utils, libfile-mimeinfo-perl and libglib2.0-bin for
+# the replay file's type.
 # Runs apt-get as root, through sudo when not root.
 #
 # Usage: scripts/check-package.sh
@@ -17,6 +19,11 @@ build="$repo/build/package"
 package=passage-racer
 executable=/usr/games/passage-racer
 desktop_file=/usr/share/applications/passage-racer.desktop
+replay_desktop_file=/usr/share/applications/passage-racer-replay.desktop
+replay_type=application/x-passage-racer-replay
+mime_package=/usr/share/mime/packages/passage-racer.xml
+# A replay recorded by the game, from the runs the tests keep.
+sample_replay="$repo/tests/replay/runs/idle-race-rival-level.rpl"
 man_page=/usr/share/man/man6/passage-racer.6.gz
 metainfo=/usr/share/metainfo/org.example.passage_racer.metainfo.xml
 # Built with a maintainer of its own, to show that the publisher's setting reaches the package.
@@ -81,6 +88,13 @@ cleanup() {
         else
             echo "ok   $package removed"
         fi
+        # shared-mime-info's trigger forgets the type again.
+        if [[ -e /usr/share/mime/$replay_type.xml ]]; then
+            echo "FAIL the shared MIME database still knows $replay_type" >&2
+            status=1
+        else
+            echo "ok   the shared MIME database no longer knows $replay_type"
+        fi
     fi
     rm -rf "$work"
     if [[ $status -eq 0 ]]; then
@@ -96,10 +110,11 @@ trap 'exit 143' TERM
 
 say "tools"
 for tool in cmake cpack dpkg-deb dpkg-shlibdeps file gzip apt-get lintian appstreamcli \
-    desktop-file-validate man Xvfb xdotool timeout; do
+    desktop-file-validate man Xvfb xdotool timeout update-mime-database xdg-mime xdg-open mimetype \
+    gio; do
     command -v "$tool" >/dev/null || fail "$tool not found (see the package list at the top)"
 done
-pass "cmake, cpack, dpkg-deb, dpkg-shlibdeps, file, gzip, apt-get, lintian, appstreamcli, desktop-file-validate, man, Xvfb, xdotool"
+pass "cmake, cpack, dpkg-deb, dpkg-shlibdeps, file, gzip, apt-get, lintian, appstreamcli, desktop-file-validate, man, Xvfb, xdotool, update-mime-database, xdg-mime, xdg-open, mimetype, gio"
 
 say "building the package in a fresh Release build (build/package)"
 rm -rf "$build"
@@ -138,7 +153,9 @@ dpkg-deb -c "$deb" | sed 's/^/     /'
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for path in ".$executable" ".$desktop_file" \
     ./usr/share/icons/hicolor/{32x32,64x64,256x256}/apps/passage-racer.png ".$man_page" \
-    ".$metainfo" ./usr/share/doc/passage-racer/{copyright,changelog.Debian.gz}; do
+    ".$metainfo" ./usr/share/doc/passage-racer/{copyright,changelog.Debian.gz} \
+    ".$replay_desktop_file" ".$mime_package" \
+    ./usr/share/icons/hicolor/{32x32,64x64,256x256}/mimetypes/application-x-passage-racer-replay.png; do
     grep -qxF "$path" <<<"$contents" || fail "package lacks $path"
     pass "contains $path"
 done
@@ -163,6 +180,10 @@ appstreamcli validate --no-net "$work/unpacked$metainfo" >"$work/appstream.log" 
     { sed 's/^/     /' "$work/appstream.log" >&2; fail "appstreamcli validate ${metainfo##*/}"; }
 sed 's/^/     /' "$work/appstream.log"
 pass "appstreamcli $(appstreamcli --version | awk '{print $NF}'): ${metainfo##*/} is valid"
+awk '/<provides>/,/<\/provides>/' "$work/unpacked$metainfo" |
+    grep -qF "<mediatype>$replay_type</mediatype>" ||
+    fail "the AppStream metadata does not provide the media type $replay_type"
+pass "AppStream metadata provides the media type $replay_type"
 
 say "changelog and copyright"
 changelog=$(gzip -dc "$work/unpacked/usr/share/doc/passage-racer/changelog.Debian.gz")
@@ -194,18 +215,24 @@ say "installed files"
     fail "$executable does not belong to $package"
 pass "$executable is executable and belongs to $package"
 
-[[ -f $desktop_file ]] || fail "$desktop_file is missing"
-desktop-file-validate "$desktop_file" >"$work/desktop.log" 2>&1 ||
-    { cat "$work/desktop.log" >&2; fail "desktop-file-validate $desktop_file"; }
-if [[ -s $work/desktop.log ]]; then
-    cat "$work/desktop.log" >&2
-    fail "desktop-file-validate has findings for $desktop_file"
-fi
-pass "desktop-file-validate $desktop_file: no findings"
+for entry_file in "$desktop_file" "$replay_desktop_file"; do
+    [[ -f $entry_file ]] || fail "$entry_file is missing"
+    desktop-file-validate "$entry_file" >"$work/desktop.log" 2>&1 ||
+        { cat "$work/desktop.log" >&2; fail "desktop-file-validate $entry_file"; }
+    if [[ -s $work/desktop.log ]]; then
+        cat "$work/desktop.log" >&2
+        fail "desktop-file-validate has findings for $entry_file"
+    fi
+    pass "desktop-file-validate $entry_file: no findings"
+done
 for entry in 'Name=Passage Racer' 'Exec=passage-racer' 'Icon=passage-racer' 'Categories=Game;'; do
     grep -qxF "$entry" "$desktop_file" || fail "$desktop_file lacks '$entry'"
 done
 pass "desktop entry: Name, Exec, Icon, Categories=Game;"
+for entry in 'Exec=passage-racer --replay %f' "MimeType=$replay_type;" 'NoDisplay=true'; do
+    grep -qxF "$entry" "$replay_desktop_file" || fail "$replay_desktop_file lacks '$entry'"
+done
+pass "replay files' entry: Exec=passage-racer --replay %f, MimeType=$replay_type;, kept out of the menu"
 
 # Width and height sit big-endian in bytes 16..23 of a PNG, after the signature and IHDR header.
 png_size() {
@@ -213,8 +240,9 @@ png_size() {
     read -r -a b < <(od -An -tu1 -j16 -N8 "$1")
     echo "$(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]))x$(((b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7]))"
 }
-for size in 32 64 256; do
-    icon=/usr/share/icons/hicolor/${size}x${size}/apps/passage-racer.png
+for icon_size in {32,64,256}:{apps/passage-racer,mimetypes/application-x-passage-racer-replay}; do
+    size=${icon_size%%:*}
+    icon=/usr/share/icons/hicolor/${size}x${size}/${icon_size#*:}.png
     [[ -f $icon ]] || fail "$icon is missing"
     [[ $(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
         fail "$icon is not a PNG"
@@ -233,6 +261,37 @@ for phrase in 'Alt+Enter' 'Alt+F4' 'Ctrl+Break' 'Pause' '-display' '-geometry'; 
     grep -qF -- "$phrase" <<<"$man_text" || fail "the manual page does not mention $phrase"
 done
 pass "the manual page names Alt+Enter, Pause, Alt+F4, Ctrl+Break, -display, -geometry"
+
+say "the replay file's type"
+# shared-mime-info's trigger rebuilt the database from the package's definition.
+[[ -f /usr/share/mime/${replay_type}.xml ]] ||
+    fail "the shared MIME database has no $replay_type (update-mime-database did not run?)"
+pass "the shared MIME database knows $replay_type"
+# xdg-mime and xdg-open as outside any desktop, with a home of their own, so that neither the
+# caller's desktop nor their own file associations take part.
+mkdir -p "$work/home" "$work/files"
+plain_env=(env -i "PATH=/usr/local/bin:/usr/bin:/bin:/usr/games" "HOME=$work/home")
+cp "$sample_replay" "$work/files/idle race.rpl"
+cp "$sample_replay" "$work/files/renamed"
+sed '1s/ 1$/ 2/' "$sample_replay" >"$work/files/newer-version"
+printf 'a line of text\n' >"$work/files/text"
+# Name: by its glob; file: by its first line (the header's words, whatever the version).
+for case in "idle race.rpl:$replay_type" "renamed:$replay_type" "newer-version:$replay_type" \
+    "text:text/plain"; do
+    name=${case%%:*}
+    expected=${case#*:}
+    found=$("${plain_env[@]}" xdg-mime query filetype "$work/files/$name")
+    [[ $found == "$expected" ]] || fail "xdg-mime query filetype '$name' gives '$found', not $expected"
+    pass "xdg-mime query filetype '$name': $found"
+done
+found=$("${plain_env[@]}" gio info -a standard::content-type "$work/files/renamed" | awk '/content-type:/ {print $2}')
+[[ $found == "$replay_type" ]] || fail "gio info gives '$found' for a replay without its .rpl"
+pass "gio info (file managers built on GLib): a replay without its .rpl is $found"
+for query in "xdg-mime query default $replay_type" "gio mime $replay_type"; do
+    found=$("${plain_env[@]}" $query 2>&1)
+    grep -qF "${replay_desktop_file##*/}" <<<"$found" || fail "$query: $found"
+    pass "$query: ${replay_desktop_file##*/}"
+done
 
 say "running the installed game under Xvfb"
 # Xvfb picks a free display itself and writes its number to fd 3.
@@ -276,3 +335,61 @@ wait "$game_pid" || game_status=$?
 game_pid=""
 [[ $game_status -eq 0 ]] || { cat "$work/game.log" >&2; fail "the game exited with $game_status"; }
 pass "Alt+F4 ended the game with exit code 0"
+
+say "opening a replay file as a file manager does (xdg-open)"
+# xdg-open outside a desktop looks the file's type up, takes the type's default entry and runs
+# its Exec line with the file, and waits for the program.
+replay_file="$work/files/idle race.rpl"
+timeout -k 5 "$game_time_limit" "${plain_env[@]}" "DISPLAY=$DISPLAY" xdg-open "$replay_file" \
+    >"$work/open.log" 2>&1 &
+game_pid=$!
+# The game somewhere below timeout, env and xdg-open's shell.
+find_game() {
+    local pid child
+    local -a pending=("$game_pid")
+    while [[ ${#pending[@]} -gt 0 ]]; do
+        pid=${pending[0]}
+        pending=("${pending[@]:1}")
+        for child in $(pgrep -P "$pid" || true); do
+            if [[ $(readlink "/proc/$child/exe" 2>/dev/null) == "$executable" ]]; then
+                echo "$child"
+                return
+            fi
+            pending+=("$child")
+        done
+    done
+}
+replay_pid=""
+window=""
+for _ in $(seq $((window_wait * 5))); do
+    [[ -n $replay_pid ]] || replay_pid=$(find_game)
+    if [[ -n $replay_pid ]]; then
+        # The window of the first game is gone, and the game names no pid or class on its
+        # window: the one named window is the replay's, whatever its title says.
+        window=$(xdotool search --name . 2>/dev/null | head -1 || true)
+        [[ -n $window ]] && break
+    fi
+    kill -0 "$game_pid" 2>/dev/null || { cat "$work/open.log" >&2; fail "xdg-open ended early"; }
+    sleep 0.2
+done
+[[ -n $replay_pid ]] || { cat "$work/open.log" >&2; fail "xdg-open started no $executable"; }
+[[ -n $window ]] || { cat "$work/open.log" >&2; fail "the game xdg-open started shows no window"; }
+mapfile -d '' arguments <"/proc/$replay_pid/cmdline"
+[[ ${#arguments[@]} -eq 3 && ${arguments[1]} == --replay && ${arguments[2]} == "$replay_file" ]] ||
+    fail "xdg-open ran: ${arguments[*]}"
+pass "xdg-open ran ${arguments[0]} --replay '${arguments[2]##*/}', window $window"
+
+xdotool windowfocus "$window"
+xdotool key alt+F4
+for _ in $(seq $((exit_wait * 10))); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$game_pid" 2>/dev/null; then
+    fail "the replay still runs ${exit_wait}s after Alt+F4"
+fi
+open_status=0
+wait "$game_pid" || open_status=$?
+game_pid=""
+[[ $open_status -eq 0 ]] || { cat "$work/open.log" >&2; fail "xdg-open exited with $open_status"; }
+pass "Alt+F4 ended the replay, and xdg-open with it, with exit code 0"

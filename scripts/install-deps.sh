@@ -19,7 +19,7 @@ test_packages=("${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev
     libxtst-dev x11-utils openbox xauth)
 fuzz_packages=(clang libclang-rt-14-dev)
 package_packages=("${build_packages[@]}" dpkg-dev file lintian appstream desktop-file-utils man-db xvfb xdotool
-    x11-utils)
+    x11-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin)
 tools_packages=("${build_packages[@]}" libfreetype-dev fonts-pc-extra libpng-dev)
 lint_packages=(clang-format git)
 # Debian's emscripten brings its own node and its prebuilt system libraries; the page's tests

@@ -4,7 +4,9 @@
 // Usage: render-png <icon-dir> <image-dir>
 //
 // Writes <icon-dir>/passage-racer-{32,64,192,256,512}.png (car model 1 on the game's black; the
-// desktop installs 32, 64 and 256, the page's manifest names 192 and 512) and
+// desktop installs 32, 64 and 256, the page's manifest names 192 and 512),
+// <icon-dir>/passage-racer-replay-{32,64,256}.png (the replay file's icon: a dark sheet with a
+// folded corner, the car and a play mark, on a clear background) and
 // <image-dir>/selection.png, <image-dir>/race.png (the selection page of model 1 and the first
 // race screen of level 1, doubled in size). Every picture is an indexed PNG with the VGA default
 // palette, scaled by whole factors without smoothing. The clock stands still at a fixed time of
@@ -12,7 +14,7 @@
 
 #include <png.h>
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -71,22 +73,31 @@ IndexedImage scaled(const IndexedImage& source, int factor) {
     return image;
 }
 
-// Writes an 8-bit indexed PNG with the VGA palette through libpng's simplified API.
-void writePng(const std::filesystem::path& path, const IndexedImage& image) {
+// The palette index that a picture with a clear background paints its background in. The VGA
+// palette ends in eight unused blacks; the last one never appears in anything the game draws.
+constexpr int kClearIndex = 255;
+
+// Writes an 8-bit indexed PNG with the VGA palette through libpng's simplified API. With `clear`,
+// kClearIndex is written fully transparent.
+void writePng(const std::filesystem::path& path, const IndexedImage& image, bool clear = false) {
     constexpr std::size_t kEntries = 256;
-    std::array<std::uint8_t, kEntries * 3> colormap{};
+    const std::size_t channels = clear ? 4 : 3;
+    std::vector<std::uint8_t> colormap(kEntries * channels);
     for (std::size_t i = 0; i < kEntries; ++i) {
         const racer::Dac6& dac = racer::kVgaPalette[i];
-        colormap[i * 3 + 0] = racer::dacTo8Bit(dac.red);
-        colormap[i * 3 + 1] = racer::dacTo8Bit(dac.green);
-        colormap[i * 3 + 2] = racer::dacTo8Bit(dac.blue);
+        colormap[i * channels + 0] = racer::dacTo8Bit(dac.red);
+        colormap[i * channels + 1] = racer::dacTo8Bit(dac.green);
+        colormap[i * channels + 2] = racer::dacTo8Bit(dac.blue);
+        if (clear) {
+            colormap[i * channels + 3] = i == static_cast<std::size_t>(kClearIndex) ? 0 : 255;
+        }
     }
 
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB_COLORMAP;
+    png.format = clear ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP;
     png.colormap_entries = kEntries;
     const std::string file = path.string();
     if (png_image_write_to_file(&png, file.c_str(), 0, image.pixels.data(), image.width,
@@ -142,6 +153,73 @@ void renderIcons(const std::filesystem::path& dir) {
     }
 }
 
+// The replay file's icon, for file managers: a sheet, as file icons are, but dark like the game's
+// screen, so that model 1's white windscreen stays visible; the car on it and a play mark below.
+// Drawn on a 32x32 square: the car keeps its own 16x11 pixels at the smallest size.
+void renderReplayIcons(const std::filesystem::path& dir) {
+    racer::ScriptedPlatform platform(kTimeOfDayMs);
+    platform.setScreenMode();
+    constexpr int kSquare = 32;
+    constexpr int kLeft = 5;      // the sheet's left edge
+    constexpr int kRight = 26;    // its right edge
+    constexpr int kTop = 1;       // its top edge
+    constexpr int kBottom = 30;   // its bottom edge
+    constexpr int kFold = 6;      // how far the top right corner is folded down
+    constexpr int kOutline = 7;   // light grey
+    constexpr int kFoldFill = 8;  // dark grey: the back of the folded corner
+    constexpr int kPlay = 10;     // bright green
+    const auto line = [&platform](int x1, int y1, int x2, int y2, int color) {
+        platform.drawLine(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                          static_cast<float>(y2), color);
+    };
+
+    // Clear background, then the sheet row by row in the game's black, cut by the fold.
+    for (int y = 0; y < kSquare; ++y) {
+        line(0, y, kSquare - 1, y, kClearIndex);
+    }
+    const int foldLeft = kRight - kFold;
+    for (int y = kTop; y <= kBottom; ++y) {
+        line(kLeft, y, std::min(kRight, foldLeft + (y - kTop)), y, 0);
+    }
+    // The folded corner, filled, then every edge.
+    for (int y = kTop; y <= kTop + kFold; ++y) {
+        line(foldLeft, y, foldLeft + (y - kTop), y, kFoldFill);
+    }
+    line(kLeft, kTop, foldLeft, kTop, kOutline);
+    line(foldLeft, kTop, kRight, kTop + kFold, kOutline);
+    line(foldLeft, kTop, foldLeft, kTop + kFold, kOutline);
+    line(foldLeft, kTop + kFold, kRight, kTop + kFold, kOutline);
+    line(kRight, kTop + kFold, kRight, kBottom, kOutline);
+    line(kLeft, kBottom, kRight, kBottom, kOutline);
+    line(kLeft, kTop, kLeft, kBottom, kOutline);
+
+    // Model 1 in the middle of the sheet, below the fold.
+    constexpr int kCarLeft = 8;
+    constexpr int kCarTop = 9;
+    const racer::CarModel& car = racer::kCarCatalogue[0];
+    racer::drawCar(platform, static_cast<float>(car.number), kCarLeft, kCarTop,
+                   static_cast<float>(car.bodyColor), static_cast<float>(car.cabinColor),
+                   static_cast<float>(car.glassColor));
+    expectPixel(platform.frame(), kCarLeft, kCarTop + 10, car.bodyColor,
+                "no car on the replay icon's sheet");
+
+    // A play mark under the car: a triangle pointing right, 7 pixels tall.
+    constexpr int kPlayLeft = 13;
+    constexpr int kPlayMiddle = 25;
+    constexpr int kPlayHalf = 3;
+    for (int column = 0; column <= kPlayHalf; ++column) {
+        line(kPlayLeft + column, kPlayMiddle - (kPlayHalf - column), kPlayLeft + column,
+             kPlayMiddle + (kPlayHalf - column), kPlay);
+    }
+    expectPixel(platform.frame(), 0, 0, kClearIndex, "no clear background on the replay icon");
+
+    const IndexedImage square = crop(platform.frame(), 0, 0, kSquare, kSquare);
+    for (int size : {32, 64, 256}) {
+        writePng(dir / ("passage-racer-replay-" + std::to_string(size) + ".png"),
+                 scaled(square, size / kSquare), true);
+    }
+}
+
 void renderScreens(const std::filesystem::path& dir) {
     // The clock stands still at noon; the first poll finds the space bar, which takes the model
     // shown on the selection page.
@@ -180,6 +258,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(iconDir);
         std::filesystem::create_directories(imageDir);
         renderIcons(iconDir);
+        renderReplayIcons(iconDir);
         renderScreens(imageDir);
     } catch (const std::exception& error) {
         std::cerr << "render-png: " << error.what() << '\n';
