@@ -16,7 +16,7 @@ set -euo pipefail
 build_packages=(build-essential cmake pkg-config freeglut3-dev libglew-dev libgl-dev
     libglu1-mesa-dev libx11-dev libgl1-mesa-dri libsdl2-dev)
 test_packages=("${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb
-    libxtst-dev x11-utils openbox xauth)
+    libxtst-dev x11-utils openbox xauth shared-mime-info libglib2.0-bin libfile-mimeinfo-perl)
 fuzz_packages=(clang libclang-rt-14-dev)
 package_packages=("${build_packages[@]}" dpkg-dev file lintian appstream desktop-file-utils man-db xvfb xdotool
     x11-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin)
