@@ -23,6 +23,8 @@ mergeInto(LibraryManager.library, {
     hooks: null,
     // When the module's runtime was ready, for the page's figures.
     runtimeAt: null,
+    // Whether the game has drawn: until then the page shows its loading line, not the canvas.
+    drawn: false,
 
     // A key or a touch of the pad went to the game: counted for the page's tests and figures.
     noteKey: function() {
@@ -62,7 +64,8 @@ mergeInto(LibraryManager.library, {
       if (PageView.canvas) {
         PageView.canvas.hidden = true;
       }
-      [PageView.cross, PageView.keys, document.getElementById('ended')].forEach(function(e) {
+      [PageView.cross, PageView.keys, document.getElementById('ended'),
+       document.getElementById('loading')].forEach(function(e) {
         if (e) {
           e.hidden = true;
         }
@@ -353,6 +356,11 @@ mergeInto(LibraryManager.library, {
   racer_page_draw: function(rgba, bytes) {
     PageView.image.data.set(HEAPU8.subarray(rgba, rgba + bytes));
     PageView.context.putImageData(PageView.image, 0, 0);
+    if (!PageView.drawn) {
+      PageView.drawn = true;
+      document.getElementById('loading').hidden = true;
+      PageView.canvas.classList.remove('waiting');
+    }
     const hooks = PageView.hooks;
     if (hooks) {
       hooks.changes++;
