@@ -146,9 +146,18 @@ def offline(args):
             folder.close()
 
 
+def update_settled(page, what):
+    """The page's look for a newer build, once it has come to an end: "none", "kept" (one was
+    found and could not be kept), "taken", or "host unreachable"."""
+    return page.wait_for("globalThis.racerStart && !['none', 'checking'].includes(racerStart.update)"
+                         " && racerStart.update", what, timeout=30)
+
+
 def new_build(args):
-    """A new build on the host replaces the kept one at the next visit, every file of it; a host
-    caught holding parts of two builds leaves the visit on the kept build, whole."""
+    """A visit starts the kept build at once and looks for a newer one beside it: a new build
+    on the host is taken, every file of it, and a player who has not pressed a key yet gets it
+    at once with one reload; one who has gets it at the next visit. A host caught holding parts
+    of two builds leaves the visit on the kept build, whole."""
     a = Folder(args.page)
     host = StaticHost(a.path)
     try:
@@ -183,24 +192,29 @@ def new_build(args):
             seen = len(page.navigations)
             page.navigate()
             page.wait_until_running()
+            outcome = update_settled(page, "the look for a newer build on a half-replaced host")
             build = page.running_build()
             kept = kept_files(page)
             if build != {"script": None, "module": None} or list(kept) != [f"passage-racer-{version_a}"]:
                 raise PageError(f"a half-replaced host: the visit ran {build} with {list(kept)} kept")
-            if len(page.navigations) != seen + 1:
-                raise PageError("a half-replaced host: the visit reloaded")
+            if outcome != "kept" or len(page.navigations) != seen + 1:
+                raise PageError(f"a half-replaced host: the newer build was {outcome!r}, and the"
+                                f" visit went to {page.navigations[seen:]}")
 
-            # The whole of B.
+            # The whole of B, to a player who has not started yet: the visit starts A at once
+            # (the kept build), then reloads into B.
             shutil.rmtree(a.path)
             os.rename(b, a.path)
             seen = len(page.navigations)
             page.navigate()
-            page.wait_until_running()
+            page.wait_for_navigation(seen + 1, "the reload into the new build")
+            page.wait_for("globalThis.racer !== undefined && racer.changes > 0 &&"
+                          " document.querySelector('meta[name=racer-build]') !== null",
+                          "the new build's first picture")
             build = page.running_build()
-            meta = page.evaluate("document.querySelector('meta[name=racer-build]') !== null")
-            if build != {"script": "B", "module": "B"} or not meta:
-                raise PageError(f"after the new build: page {meta}, running {build}")
-            if len(page.navigations) > seen + 2:
+            if build != {"script": "B", "module": "B"}:
+                raise PageError(f"after the new build: running {build}")
+            if len(page.navigations) != seen + 2:
                 raise PageError(f"the new build took {len(page.navigations) - seen - 1} reloads")
             kept = kept_files(page)
             want = {f"passage-racer-{version_b}": folder_digests(a.path)}
