@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """How the page starts: from a host with or without the isolation headers, without a network,
-after a new build, as an installable app, and every way the start can fail.
+after a new build, as an installable app, every way the start can fail, and a host that holds
+one of its files open.
 
     start_test.py --page FOLDER --cmake CMAKE CASE
 
@@ -409,6 +410,65 @@ def failures(args):
         raise PageError("\n  ".join([f"{len(wrong)} of {len(FAILURES)} failures untold:"] + wrong))
 
 
+# The page's own wait before it calls a file stalled (STALL_SECONDS in index.html).
+STALL_S = 6
+# A file held open by the host, which host (one that sends the isolation headers, so that the
+# page fetches the game itself, or one that sends none, so that the service worker fetches it
+# on a first visit), how many bytes go out before the hold (None: not even the headers), and
+# whether the player presses Retry, which asks for the file again.
+STALLS = [
+    ("passage-racer.js", "isolating", None, False),
+    ("passage-racer.wasm", "isolating", 50000, False),
+    ("passage-racer.worker.js", "isolating", None, False),
+    ("service-worker.js", "plain", None, False),
+    ("passage-racer.wasm", "plain", 50000, True),
+]
+
+
+def stalls(args):
+    """A host that takes the request for one of the page's files and holds it: the loading line
+    names the file a few seconds on, with a Retry button, and the page starts by itself once the
+    file comes."""
+    for name, kind, first, press_retry in STALLS:
+        if name == "passage-racer.worker.js" and not os.path.exists(os.path.join(args.page, name)):
+            print(f"  {name}: this build has no thread script of its own")
+            continue
+        what = f"{name} held by a host sending {'the' if kind == 'isolating' else 'no'} headers"
+        host = StaticHost(args.page, isolating=kind == "isolating", held={name: first})
+        with Page(None, 800, 600, host=host) as page:
+            page.wait_for("(e => e && e.textContent.startsWith('Loading Passage Racer'))"
+                          "(document.getElementById('loading-line'))", f"{what}: the loading line")
+            page.wait_for(f"globalThis.racerStart && racerStart.stalled === {name!r}",
+                          f"{what}: the stall told", timeout=STALL_S + 15)
+            after = time.monotonic() - page.opened_at
+            said = page.evaluate("document.getElementById('loading-line').textContent")
+            retry = page.evaluate("!document.getElementById('loading-retry').hidden")
+            want = [f"{name} is not arriving", "host or the network is slow"]
+            if first:
+                want.append(f"({round(first / 1000)} of "
+                            f"{round(os.path.getsize(os.path.join(args.page, name)) / 1000)} KB")
+            missing = [w for w in want if w not in said]
+            if missing or not retry or after < STALL_S:
+                raise PageError(f"{what}: after {after:.1f} s the page says {said!r} (Retry shown:"
+                                f" {retry}), without {missing}")
+            print(f"  {what}: after {after:.1f} s: {said}")
+            if press_retry:
+                asked = host.requests(name)
+                page.evaluate("document.getElementById('loading-retry').click()")
+                page.wait_for(f"!racerStart.stalled", f"{what}: the stall no longer told after Retry")
+                deadline = time.monotonic() + 10
+                while host.requests(name) <= asked:
+                    if time.monotonic() > deadline:
+                        raise PageError(f"{what}: Retry asked the host for nothing")
+                    time.sleep(0.05)
+            host.release()
+            page.wait_until_running(timeout=30)
+            if not page.evaluate("document.getElementById('loading').hidden"):
+                raise PageError(f"{what}: the loading line stays over the game")
+            print(f"    once it comes, the game starts by itself"
+                  f"{' (after Retry asked for it again)' if press_retry else ''}")
+
+
 def runtime_abort(args):
     """An abort of the running game's runtime ends the game with a line that says so."""
     with Page(args.page, 800, 600) as page:
@@ -421,7 +481,8 @@ def runtime_abort(args):
         print(f"  after {after:.1f} s: {text.splitlines()[1]}")
 
 
-CASES = {f.__name__: f for f in (offline, new_build, installable, failures, runtime_abort)}
+CASES = {f.__name__: f for f in (offline, new_build, installable, failures, runtime_abort,
+                                  stalls)}
 
 
 def main():
