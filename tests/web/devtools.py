@@ -78,12 +78,14 @@ class StaticHost:
     A stalled or slow host: each file named in `held` is held open until `release()` (at most
     HOLD_LIMIT_S): with None, the request is taken and nothing is answered; with a number, the
     headers and that many bytes of the body go out first. `delay` holds every answer that many
-    seconds. `asked` counts the requests for each file."""
+    seconds (an attribute, which may change between visits). `asked` counts the requests for
+    each file."""
 
     def __init__(self, folder, isolating=False, types=None, held=None, delay=0.0):
         types = dict(types or {})
         held = dict(held or {})
         self.released = threading.Event()
+        self.delay = delay
         self.asked = {}
         self.lock = threading.Lock()
         host = self
@@ -115,8 +117,8 @@ class StaticHost:
                 name = self.file_name()
                 with host.lock:
                     host.asked[name] = host.asked.get(name, 0) + 1
-                if delay:
-                    host.released.wait(delay)
+                if host.delay:
+                    host.released.wait(host.delay)
                 if name in held and held[name] is None:
                     host.released.wait(HOLD_LIMIT_S)
                 return super().send_head()
