@@ -83,7 +83,7 @@ class StaticHost:
 
     def __init__(self, folder, isolating=False, types=None, held=None, delay=0.0):
         types = dict(types or {})
-        held = dict(held or {})
+        self.held = held = dict(held or {})
         self.released = threading.Event()
         self.delay = delay
         self.asked = {}
@@ -142,6 +142,11 @@ class StaticHost:
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
+
+    def hold(self, name, first=None):
+        """Holds `name` open from now on, as `held` does, until the next release()."""
+        self.released.clear()
+        self.held[name] = first
 
     def release(self):
         """Answers what is held, and every request from now on at once."""

@@ -225,6 +225,43 @@ def new_build(args):
                 raise PageError("the new build is not isolated and served by its worker")
             print(f"  build {version_a} kept whole past a half-replaced host, then build"
                   f" {version_b} in {len(page.navigations) - seen - 1} reload(s)")
+
+            # Build C, on a host that holds the service worker's script open: the visit starts
+            # B at once all the same. The player presses a key before C comes, so C waits for
+            # the next visit, which starts it without a reload.
+            edit = Folder(a.path, work=a.work, name="page-c")
+            edit.write("passage-racer.js",
+                       edit.read("passage-racer.js") + b'\nglobalThis.racerBuildMark = "C";\n')
+            with open(os.path.join(args.page, "passage-racer.wasm"), "rb") as built:
+                edit.write("passage-racer.wasm",
+                           with_custom_section(built.read(), "racer-build", b"C"))
+            version_c = rewrite_service_worker(args.cmake, edit.path)
+            host.hold("service-worker.js")
+            shutil.rmtree(a.path)
+            os.rename(edit.path, a.path)
+            seen = len(page.navigations)
+            page.navigate()
+            page.wait_until_running()
+            if page.running_build() != {"script": "B", "module": "B"} or \
+                    page.evaluate("racerStart.update") != "checking":
+                raise PageError(f"with the host holding the worker's script: the visit ran"
+                                f" {page.running_build()} after the look for a newer build came"
+                                f" to {page.evaluate('racerStart.update')!r}")
+            page.press("6")
+            page.wait_for("racer.keys > 0", "the player's key")
+            host.release()
+            outcome = update_settled(page, "build C taken beside the game")
+            if outcome != "taken" or len(page.navigations) != seen + 1:
+                raise PageError(f"build C was {outcome!r} beside a started game, the visit went to"
+                                f" {page.navigations[seen:]}")
+            page.navigate()
+            page.wait_until_running()
+            if page.running_build() != {"script": "C", "module": "C"} or \
+                    len(page.navigations) != seen + 2:
+                raise PageError(f"the visit after build C was taken ran {page.running_build()},"
+                                f" going to {page.navigations[seen:]}")
+            print(f"  build {version_c} found beside a started game, whose start waited for no"
+                  " held worker script, and run at the next visit without a reload")
     finally:
         a.close()
 

@@ -365,7 +365,9 @@ def main():
              isolating),
             (f"first visit, host sending no headers ({FIRST_VISITS} fresh profiles)", plain),
             (f"first visit over {slow}, host sending the isolation headers", slow_isolating),
-            (f"first visit over {slow}, host sending no headers", slow_plain)):
+            (f"first visit over {slow}, host sending no headers (the emulation slows the page's"
+             " own requests, not those of its service worker, which fetches the game here)",
+             slow_plain)):
         print(f"  {what}, reloads {sorted(set(reloads))}:")
         print("    first paint:    " + spread(paint, "ms"))
         print("    first words:    " + spread(words, "ms"))
