@@ -447,6 +447,20 @@ def failures(args):
         raise PageError("\n  ".join([f"{len(wrong)} of {len(FAILURES)} failures untold:"] + wrong))
 
 
+def localhost(args):
+    """The page's server answers under localhost too, which browsers allow service workers: the
+    page opened there starts, isolated, and its service worker keeps the files."""
+    host = IsolatingHost(args.page)
+    url = host.url.replace("//127.0.0.1:", "//localhost:", 1)
+    with Page(None, 800, 600, host=host, url=url) as page:
+        page.wait_until_running()
+        wait_until_kept(page, args.page)
+        if not page.evaluate("crossOriginIsolated && location.hostname === 'localhost'"):
+            raise PageError(f"opened at {url}, the page runs at {page.evaluate('location.href')}"
+                            " without isolation")
+        print(f"  {url}: the game runs, isolated, and its files are kept")
+
+
 # The page's own wait before it calls a file stalled (STALL_SECONDS in index.html).
 STALL_S = 6
 # A file held open by the host, which host (one that sends the isolation headers, so that the
@@ -519,7 +533,7 @@ def runtime_abort(args):
 
 
 CASES = {f.__name__: f for f in (offline, new_build, installable, failures, runtime_abort,
-                                  stalls)}
+                                  stalls, localhost)}
 
 
 def main():
