@@ -32,7 +32,7 @@ REPEAT_VISITS = 7
 SLOW_LINK = {"offline": False, "latency": 400, "downloadThroughput": 50000,
              "uploadThroughput": 50000}
 SLOW_HOST_S = 6.0
-# Records, in the tab's session, when the first document of a visit first painted and first
+# Records, in the tab's sessionStorage, when the first document of a visit first painted and first
 # showed words, before any reload the visit makes.
 FIRST_PAINTS = """
 new PerformanceObserver((list) => {
