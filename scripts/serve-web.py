@@ -11,9 +11,11 @@ headers itself where a host cannot send them; this server sends them from the st
 Only the files under FOLDER are served: no path, symbolic link or dot leads out of it, no file
 or folder whose name starts with a dot is served, and no folder is listed. Only requests
 addressed to the host and port printed at start are answered, so that no other name that
-resolves to this machine reaches the page. Port 0 picks a free port. The first line on
-standard output is the page's address; a folder that is no page, or a port that cannot be
-used, ends the server with one line on standard error saying so.
+resolves to this machine reaches the page: 127.0.0.1, localhost and, where the machine has
+IPv6 on loopback, [::1], each on the printed port. Port 0 picks a free port. The first line on
+standard output is the page's address, the second the same page under localhost (which
+browsers, like 127.0.0.1, allow service workers); a folder that is no page, or a port that
+cannot be used, ends the server with one line on standard error saying so.
 """
 
 import argparse
@@ -21,10 +23,13 @@ import email.utils
 import errno
 import http.server
 import os
+import socket
 import sys
+import threading
 import urllib.parse
 
 HOST = "127.0.0.1"
+IPV6_HOST = "::1"
 PROGRAM = "serve-web.py"
 
 
@@ -141,12 +146,16 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
 class PageServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, folder, port):
+    def __init__(self, folder, port, address=HOST, family=socket.AF_INET):
+        self.address_family = family
         self.root = os.path.realpath(folder)
-        super().__init__((HOST, port), PageHandler)
+        super().__init__((address, port), PageHandler)
+        self.set_names([HOST, "localhost"])
+
+    def set_names(self, hosts):
+        """What a browser puts in the Host header for this machine's addresses on our port."""
         port = self.server_address[1]
-        # What a browser puts in the Host header for the printed address.
-        self.host_names = [f"{HOST}:{port}"] + ([HOST] if port == 80 else [])
+        self.host_names = [f"{host}:{port}" for host in hosts] + (hosts if port == 80 else [])
 
     def find(self, path):
         """The file that a decoded request path names inside the folder, "redirect" for a
@@ -215,12 +224,29 @@ def main():
         if error.errno == errno.EACCES:
             return fail(f"port {port} needs privileges here; {how} above 1023")
         return fail(f"cannot listen on {HOST} port {port} ({error.strerror}); {how}")
+    port = server.server_address[1]
+    # localhost may resolve to ::1 first: the same page there, where the machine has it.
+    hosts = [HOST, "localhost"]
+    try:
+        loopback6 = PageServer(args.folder, port, IPV6_HOST, socket.AF_INET6)
+    except OSError:
+        loopback6 = None
+    else:
+        hosts.append(f"[{IPV6_HOST}]")
+        loopback6.set_names(hosts)
+        threading.Thread(target=loopback6.serve_forever, daemon=True).start()
+    server.set_names(hosts)
     with server:
-        print(f"http://{HOST}:{server.server_address[1]}/", flush=True)
+        print(f"http://{HOST}:{port}/", flush=True)
+        print(f"http://localhost:{port}/", flush=True)
         try:
             server.serve_forever()
         except KeyboardInterrupt:
             pass
+        finally:
+            if loopback6 is not None:
+                loopback6.shutdown()
+                loopback6.server_close()
     return 0
 
 

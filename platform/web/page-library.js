@@ -23,6 +23,8 @@ mergeInto(LibraryManager.library, {
     hooks: null,
     // When the module's runtime was ready, for the page's figures.
     runtimeAt: null,
+    // Whether the game has drawn: until then the page shows its loading line, not the canvas.
+    drawn: false,
 
     // A key or a touch of the pad went to the game: counted for the page's tests and figures.
     noteKey: function() {
@@ -62,7 +64,8 @@ mergeInto(LibraryManager.library, {
       if (PageView.canvas) {
         PageView.canvas.hidden = true;
       }
-      [PageView.cross, PageView.keys, document.getElementById('ended')].forEach(function(e) {
+      [PageView.cross, PageView.keys, document.getElementById('ended'),
+       document.getElementById('loading')].forEach(function(e) {
         if (e) {
           e.hidden = true;
         }
@@ -319,9 +322,11 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // The pads the browser knows, in the standard layout, as numbers: per pad whether it is there,
-  // then A, B, X, Y, Back, Start, up, down, left, right (1 for down), then the left stick's x and
-  // y. Pads of another layout are left out: nothing says which of their buttons is which.
+  // The pads the browser knows as numbers: per pad whether it is there, then A, B, X, Y, Back,
+  // Start, up, down, left, right (1 for down), then the left stick's x and y. A pad that the
+  // browser knows in no standard layout is read as most such pads are laid out: the first stick
+  // on the first two axes, the d-pad on the last two (on pads of four axes or more), the main
+  // button first; its other buttons do nothing, since nothing says which is which.
   racer_page_read_pads__deps: ['$PageView'],
   racer_page_read_pads: function(out, most) {
     const pads = globalThis.navigator && navigator.getGamepads ? navigator.getGamepads() : [];
@@ -331,16 +336,27 @@ mergeInto(LibraryManager.library, {
     for (let i = 0; i < most; ++i) {
       const pad = i < pads.length ? pads[i] : null;
       const at = (out >> 2) + i * stride;
-      const usable = pad && pad.connected && pad.mapping === 'standard';
+      const usable = pad && pad.connected;
       HEAPF32[at] = usable ? 1 : 0;
       if (!usable) {
         continue;
       }
       ++seen;
-      buttons.forEach(function(index, j) {
-        const button = pad.buttons[index];
-        HEAPF32[at + 1 + j] = button && button.pressed ? 1 : 0;
-      });
+      if (pad.mapping === 'standard') {
+        buttons.forEach(function(index, j) {
+          const button = pad.buttons[index];
+          HEAPF32[at + 1 + j] = button && button.pressed ? 1 : 0;
+        });
+      } else {
+        const axes = pad.axes.length;
+        const dpadX = axes >= 4 ? pad.axes[axes - 2] : 0;
+        const dpadY = axes >= 4 ? pad.axes[axes - 1] : 0;
+        const held = [pad.buttons.length > 0 && pad.buttons[0].pressed, false, false, false, false,
+                      false, dpadY < -0.5, dpadY > 0.5, dpadX < -0.5, dpadX > 0.5];
+        held.forEach(function(down, j) {
+          HEAPF32[at + 1 + j] = down ? 1 : 0;
+        });
+      }
       HEAPF32[at + 11] = pad.axes.length > 0 ? pad.axes[0] : 0;
       HEAPF32[at + 12] = pad.axes.length > 1 ? pad.axes[1] : 0;
     }
@@ -353,6 +369,11 @@ mergeInto(LibraryManager.library, {
   racer_page_draw: function(rgba, bytes) {
     PageView.image.data.set(HEAPU8.subarray(rgba, rgba + bytes));
     PageView.context.putImageData(PageView.image, 0, 0);
+    if (!PageView.drawn) {
+      PageView.drawn = true;
+      document.getElementById('loading').hidden = true;
+      PageView.canvas.classList.remove('waiting');
+    }
     const hooks = PageView.hooks;
     if (hooks) {
       hooks.changes++;

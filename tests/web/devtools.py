@@ -66,13 +66,29 @@ class IsolatingHost:
         stop_process(self.server)
 
 
+# The longest a test host holds a request open: a test that forgets to release one ends anyway.
+HOLD_LIMIT_S = 60.0
+
+
 class StaticHost:
     """A static host as most are: it serves a folder's files with their usual content types
     (or those given in `types`, by file name) and no headers of its own, unless `isolating`
-    adds the two cross-origin isolation headers."""
+    adds the two cross-origin isolation headers.
 
-    def __init__(self, folder, isolating=False, types=None):
+    A stalled or slow host: each file named in `held` is held open until `release()` (at most
+    HOLD_LIMIT_S): with None, the request is taken and nothing is answered; with a number, the
+    headers and that many bytes of the body go out first. `delay` holds every answer that many
+    seconds (an attribute, which may change between visits). `asked` counts the requests for
+    each file."""
+
+    def __init__(self, folder, isolating=False, types=None, held=None, delay=0.0):
         types = dict(types or {})
+        self.held = held = dict(held or {})
+        self.released = threading.Event()
+        self.delay = delay
+        self.asked = {}
+        self.lock = threading.Lock()
+        host = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
@@ -94,6 +110,27 @@ class StaticHost:
             def log_message(self, format, *args):
                 pass
 
+            def file_name(self):
+                return self.path.split("?", 1)[0].lstrip("/") or "index.html"
+
+            def send_head(self):
+                name = self.file_name()
+                with host.lock:
+                    host.asked[name] = host.asked.get(name, 0) + 1
+                if host.delay:
+                    host.released.wait(host.delay)
+                if name in held and held[name] is None:
+                    host.released.wait(HOLD_LIMIT_S)
+                return super().send_head()
+
+            def copyfile(self, source, outputfile):
+                first = held.get(self.file_name())
+                if first is not None:
+                    outputfile.write(source.read(first))
+                    outputfile.flush()
+                    host.released.wait(HOLD_LIMIT_S)
+                super().copyfile(source, outputfile)
+
         class Server(http.server.ThreadingHTTPServer):
             daemon_threads = True
 
@@ -106,7 +143,21 @@ class StaticHost:
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
+    def hold(self, name, first=None):
+        """Holds `name` open from now on, as `held` does, until the next release()."""
+        self.released.clear()
+        self.held[name] = first
+
+    def release(self):
+        """Answers what is held, and every request from now on at once."""
+        self.released.set()
+
+    def requests(self, name):
+        with self.lock:
+            return self.asked.get(name, 0)
+
     def stop(self):
+        self.released.set()
         if self.thread is not None:
             self.server.shutdown()
             self.server.server_close()

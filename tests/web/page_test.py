@@ -598,11 +598,11 @@ def touch_pad(page, expected):
 
 # A game pad in the browser's standard layout, scripted by the test, installed before the page
 # loads; `scriptedPad.plugged` plugs it in and out.
-SCRIPTED_PAD = """
+SCRIPTED_PAD_OF = """
 (() => {
-  const pad = {id: "Scripted pad", index: 0, connected: true, mapping: "standard", timestamp: 0,
-               buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0})),
-               axes: [0, 0, 0, 0]};
+  const pad = {id: "Scripted pad", index: 0, connected: true, mapping: "MAPPING", timestamp: 0,
+               buttons: Array.from({length: BUTTONS}, () => ({pressed: false, touched: false, value: 0})),
+               axes: Array(AXES).fill(0)};
   globalThis.scriptedPad = {
     plugged: false,
     press(button, down) {
@@ -611,6 +611,7 @@ SCRIPTED_PAD = """
       pad.timestamp = performance.now();
     },
     stick(x, y) { pad.axes[0] = x; pad.axes[1] = y; pad.timestamp = performance.now(); },
+    axis(i, value) { pad.axes[i] = value; pad.timestamp = performance.now(); },
   };
   Object.defineProperty(Navigator.prototype, "getGamepads", {
     configurable: true,
@@ -618,6 +619,15 @@ SCRIPTED_PAD = """
   });
 })();
 """
+
+
+
+def scripted_pad(mapping, buttons, axes):
+    return (SCRIPTED_PAD_OF.replace("MAPPING", mapping).replace("BUTTONS", str(buttons))
+            .replace("AXES", str(axes)))
+
+
+SCRIPTED_PAD = scripted_pad("standard", 17, 4)
 PAD_A, PAD_BACK, PAD_START, PAD_RIGHT = 0, 8, 9, 15
 
 
@@ -703,6 +713,52 @@ def game_pad(page, expected):
     page.wait_for(f"racer.frames > {frames} + 10", "ten page frames")
     if page.evaluate("racer.keysDown()") != keys:
         raise PageError("the pad's right went on repeating after the pad was unplugged")
+
+
+def game_pad_other_layout(page, expected):
+    """A pad that the browser knows in no standard layout (a cheap pad's six axes, the d-pad on
+    the last two, and ten buttons) still plays: its d-pad and first stick are 8, 2, 4 and 6, its
+    first button is the space bar, and the button that a standard pad has for Start does
+    nothing."""
+    page.call("Page.addScriptToEvaluateOnNewDocument", source=scripted_pad("", 10, 6))
+    page.navigate()
+    page.wait_until_running()
+    expect_page(page, expected, [], "model 1")
+    page.evaluate("scriptedPad.plugged = true")
+    page.wait_for("racer.pads === 1", "the pad of no known layout plugged in")
+
+    def frames_pass():
+        frames = page.evaluate("racer.frames")
+        page.wait_for(f"racer.frames > {frames} + 1", "two page frames")
+
+    def turn(set_on, set_off, what):
+        keys = page.evaluate("racer.keysDown()")
+        page.evaluate(set_on)
+        page.wait_for(f"racer.keysDown() > {keys}", what)
+        page.evaluate(set_off)
+        frames_pass()
+
+    # The d-pad's right, on the last two axes: the next model.
+    turn("scriptedPad.axis(4, 1)", "scriptedPad.axis(4, 0)", "the d-pad's right")
+    expect_page(page, expected, ["6"], "model 2 after the d-pad's right")
+    # The first stick pushed left: back to the first model.
+    turn("scriptedPad.stick(-0.9, 0)", "scriptedPad.stick(0, 0)", "the stick's left")
+    expect_page(page, expected, ["6", "4"], "model 1 after the stick's left")
+    # Button 9, Start on a standard pad, is no button of this layout: it pauses nothing.
+    keys = page.evaluate("racer.keysDown()")
+    page.evaluate("scriptedPad.press(9, true)")
+    frames = page.evaluate("racer.frames")
+    page.wait_for(f"racer.frames > {frames} + 10", "ten page frames")
+    page.evaluate("scriptedPad.press(9, false)")
+    if page.evaluate("racer.paused") or page.evaluate("racer.keysDown()") != keys:
+        raise PageError("a button of no known meaning pressed a key")
+    # The first button takes the model shown: the race starts.
+    keys = page.evaluate("racer.keysDown()")
+    page.evaluate("scriptedPad.press(0, true)")
+    page.wait_for(f"racer.keysDown() > {keys}", "the first button")
+    page.evaluate("scriptedPad.press(0, false)")
+    changes = page.evaluate("racer.changes")
+    page.wait_for(f"racer.changes > {changes} + 30", "the race after the first button", timeout=15)
 
 
 def replays(page, expected):
@@ -835,7 +891,7 @@ def blocks_diff(rows, width, height, picture, want, exact):
 CASES = {f.__name__: f for f in
          (selection_pages, race_start_and_move, display_modes, pause, ctrl_break,
           ctrl_break_countdown, browser_keys, hidden_page, no_test_object, pixel_ratios,
-          full_screen_bursts, touch_pad, game_pad, replays)}
+          full_screen_bursts, touch_pad, game_pad, game_pad_other_layout, replays)}
 
 
 def main():

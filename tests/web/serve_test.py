@@ -92,6 +92,8 @@ class Served(unittest.TestCase):
             raise AssertionError(f"the server printed {cls.address!r} first")
         cls.port = int(cls.address.rsplit(":", 1)[1].strip("/"))
         cls.host = f"127.0.0.1:{cls.port}"
+        # Printed with the first, so already read into the pipe's buffer.
+        cls.second_address = cls.server.stdout.readline().strip()
 
     @classmethod
     def tearDownClass(cls):
@@ -147,9 +149,30 @@ class Served(unittest.TestCase):
         self.assertEqual(status_of(answer), 301)
         self.assertIn(b"Location: /sub/\r\n", answer)
 
+    def test_localhost_too(self):
+        """localhost is an address that browsers allow service workers, as 127.0.0.1 is: the
+        server names it second and answers for it, and over IPv6 where it listens there."""
+        self.assertEqual(self.second_address, f"http://localhost:{self.port}/")
+        self.assertIn(b"<title>index</title>", self.get("/", host=f"localhost:{self.port}"))
+        try:
+            with socket.create_connection(("::1", self.port), timeout=5):
+                pass
+        except OSError:
+            return  # no IPv6 on this machine's loopback
+        raw = f"GET / HTTP/1.1\r\nHost: [::1]:{self.port}\r\nConnection: close\r\n\r\n"
+        with socket.create_connection(("::1", self.port), timeout=10) as connection:
+            connection.sendall(raw.encode())
+            connection.shutdown(socket.SHUT_WR)
+            answer = b""
+            while data := connection.recv(65536):
+                answer += data
+        self.assertIn(b"<title>index</title>", answer)
+
     def test_only_its_own_address(self):
         cases = {
-            "another name for this machine": f"Host: localhost:{self.port}\r\n",
+            "another name for this machine": f"Host: 127.0.0.2:{self.port}\r\n",
+            "a name ending in localhost": f"Host: evil.localhost:{self.port}\r\n",
+            "localhost on another port": f"Host: localhost:{self.port + 1}\r\n",
             "another host": "Host: example.org\r\n",
             "the printed host on another port": f"Host: 127.0.0.1:{self.port + 1}\r\n",
             "no Host": "",

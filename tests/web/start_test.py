@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """How the page starts: from a host with or without the isolation headers, without a network,
-after a new build, as an installable app, and every way the start can fail.
+after a new build, as an installable app, every way the start can fail, and a host that holds
+one of its files open.
 
     start_test.py --page FOLDER --cmake CMAKE CASE
 
@@ -146,9 +147,18 @@ def offline(args):
             folder.close()
 
 
+def update_settled(page, what):
+    """The page's look for a newer build, once it has come to an end: "none", "kept" (one was
+    found and could not be kept), "taken", or "host unreachable"."""
+    return page.wait_for("globalThis.racerStart && !['none', 'checking'].includes(racerStart.update)"
+                         " && racerStart.update", what, timeout=30)
+
+
 def new_build(args):
-    """A new build on the host replaces the kept one at the next visit, every file of it; a host
-    caught holding parts of two builds leaves the visit on the kept build, whole."""
+    """A visit starts the kept build at once and looks for a newer one beside it: a new build
+    on the host is taken, every file of it, and a player who has not pressed a key yet gets it
+    at once with one reload; one who has gets it at the next visit. A host caught holding parts
+    of two builds leaves the visit on the kept build, whole."""
     a = Folder(args.page)
     host = StaticHost(a.path)
     try:
@@ -183,24 +193,29 @@ def new_build(args):
             seen = len(page.navigations)
             page.navigate()
             page.wait_until_running()
+            outcome = update_settled(page, "the look for a newer build on a half-replaced host")
             build = page.running_build()
             kept = kept_files(page)
             if build != {"script": None, "module": None} or list(kept) != [f"passage-racer-{version_a}"]:
                 raise PageError(f"a half-replaced host: the visit ran {build} with {list(kept)} kept")
-            if len(page.navigations) != seen + 1:
-                raise PageError("a half-replaced host: the visit reloaded")
+            if outcome != "kept" or len(page.navigations) != seen + 1:
+                raise PageError(f"a half-replaced host: the newer build was {outcome!r}, and the"
+                                f" visit went to {page.navigations[seen:]}")
 
-            # The whole of B.
+            # The whole of B, to a player who has not started yet: the visit starts A at once
+            # (the kept build), then reloads into B.
             shutil.rmtree(a.path)
             os.rename(b, a.path)
             seen = len(page.navigations)
             page.navigate()
-            page.wait_until_running()
+            page.wait_for_navigation(seen + 1, "the reload into the new build")
+            page.wait_for("globalThis.racer !== undefined && racer.changes > 0 &&"
+                          " document.querySelector('meta[name=racer-build]') !== null",
+                          "the new build's first picture")
             build = page.running_build()
-            meta = page.evaluate("document.querySelector('meta[name=racer-build]') !== null")
-            if build != {"script": "B", "module": "B"} or not meta:
-                raise PageError(f"after the new build: page {meta}, running {build}")
-            if len(page.navigations) > seen + 2:
+            if build != {"script": "B", "module": "B"}:
+                raise PageError(f"after the new build: running {build}")
+            if len(page.navigations) != seen + 2:
                 raise PageError(f"the new build took {len(page.navigations) - seen - 1} reloads")
             kept = kept_files(page)
             want = {f"passage-racer-{version_b}": folder_digests(a.path)}
@@ -210,6 +225,43 @@ def new_build(args):
                 raise PageError("the new build is not isolated and served by its worker")
             print(f"  build {version_a} kept whole past a half-replaced host, then build"
                   f" {version_b} in {len(page.navigations) - seen - 1} reload(s)")
+
+            # Build C, on a host that holds the service worker's script open: the visit starts
+            # B at once all the same. The player presses a key before C comes, so C waits for
+            # the next visit, which starts it without a reload.
+            edit = Folder(a.path, work=a.work, name="page-c")
+            edit.write("passage-racer.js",
+                       edit.read("passage-racer.js") + b'\nglobalThis.racerBuildMark = "C";\n')
+            with open(os.path.join(args.page, "passage-racer.wasm"), "rb") as built:
+                edit.write("passage-racer.wasm",
+                           with_custom_section(built.read(), "racer-build", b"C"))
+            version_c = rewrite_service_worker(args.cmake, edit.path)
+            host.hold("service-worker.js")
+            shutil.rmtree(a.path)
+            os.rename(edit.path, a.path)
+            seen = len(page.navigations)
+            page.navigate()
+            page.wait_until_running()
+            if page.running_build() != {"script": "B", "module": "B"} or \
+                    page.evaluate("racerStart.update") != "checking":
+                raise PageError(f"with the host holding the worker's script: the visit ran"
+                                f" {page.running_build()} after the look for a newer build came"
+                                f" to {page.evaluate('racerStart.update')!r}")
+            page.press("6")
+            page.wait_for("racer.keys > 0", "the player's key")
+            host.release()
+            outcome = update_settled(page, "build C taken beside the game")
+            if outcome != "taken" or len(page.navigations) != seen + 1:
+                raise PageError(f"build C was {outcome!r} beside a started game, the visit went to"
+                                f" {page.navigations[seen:]}")
+            page.navigate()
+            page.wait_until_running()
+            if page.running_build() != {"script": "C", "module": "C"} or \
+                    len(page.navigations) != seen + 2:
+                raise PageError(f"the visit after build C was taken ran {page.running_build()},"
+                                f" going to {page.navigations[seen:]}")
+            print(f"  build {version_c} found beside a started game, whose start waited for no"
+                  " held worker script, and run at the next visit without a reload")
     finally:
         a.close()
 
@@ -395,6 +447,79 @@ def failures(args):
         raise PageError("\n  ".join([f"{len(wrong)} of {len(FAILURES)} failures untold:"] + wrong))
 
 
+def localhost(args):
+    """The page's server answers under localhost too, which browsers allow service workers: the
+    page opened there starts, isolated, and its service worker keeps the files."""
+    host = IsolatingHost(args.page)
+    url = host.url.replace("//127.0.0.1:", "//localhost:", 1)
+    with Page(None, 800, 600, host=host, url=url) as page:
+        page.wait_until_running()
+        wait_until_kept(page, args.page)
+        if not page.evaluate("crossOriginIsolated && location.hostname === 'localhost'"):
+            raise PageError(f"opened at {url}, the page runs at {page.evaluate('location.href')}"
+                            " without isolation")
+        print(f"  {url}: the game runs, isolated, and its files are kept")
+
+
+# The page's own wait before it calls a file stalled (STALL_SECONDS in index.html).
+STALL_S = 6
+# A file held open by the host, which host (one that sends the isolation headers, so that the
+# page fetches the game itself, or one that sends none, so that the service worker fetches it
+# on a first visit), how many bytes go out before the hold (None: not even the headers), and
+# whether the player presses Retry, which asks for the file again.
+STALLS = [
+    ("passage-racer.js", "isolating", None, False),
+    ("passage-racer.wasm", "isolating", 50000, False),
+    ("passage-racer.worker.js", "isolating", None, False),
+    ("service-worker.js", "plain", None, False),
+    ("passage-racer.wasm", "plain", 50000, True),
+]
+
+
+def stalls(args):
+    """A host that takes the request for one of the page's files and holds it: the loading line
+    names the file a few seconds on, with a Retry button, and the page starts by itself once the
+    file comes."""
+    for name, kind, first, press_retry in STALLS:
+        if name == "passage-racer.worker.js" and not os.path.exists(os.path.join(args.page, name)):
+            print(f"  {name}: this build has no thread script of its own")
+            continue
+        what = f"{name} held by a host sending {'the' if kind == 'isolating' else 'no'} headers"
+        host = StaticHost(args.page, isolating=kind == "isolating", held={name: first})
+        with Page(None, 800, 600, host=host) as page:
+            page.wait_for("(e => e && e.textContent.startsWith('Loading Passage Racer'))"
+                          "(document.getElementById('loading-line'))", f"{what}: the loading line")
+            page.wait_for(f"globalThis.racerStart && racerStart.stalled === {name!r}",
+                          f"{what}: the stall told", timeout=STALL_S + 15)
+            after = time.monotonic() - page.opened_at
+            said = page.evaluate("document.getElementById('loading-line').textContent")
+            retry = page.evaluate("!document.getElementById('loading-retry').hidden")
+            want = [f"{name} is not arriving", "host or the network is slow"]
+            if first:
+                want.append(f"({round(first / 1000)} of "
+                            f"{round(os.path.getsize(os.path.join(args.page, name)) / 1000)} KB")
+            missing = [w for w in want if w not in said]
+            if missing or not retry or after < STALL_S:
+                raise PageError(f"{what}: after {after:.1f} s the page says {said!r} (Retry shown:"
+                                f" {retry}), without {missing}")
+            print(f"  {what}: after {after:.1f} s: {said}")
+            if press_retry:
+                asked = host.requests(name)
+                page.evaluate("document.getElementById('loading-retry').click()")
+                page.wait_for(f"!racerStart.stalled", f"{what}: the stall no longer told after Retry")
+                deadline = time.monotonic() + 10
+                while host.requests(name) <= asked:
+                    if time.monotonic() > deadline:
+                        raise PageError(f"{what}: Retry asked the host for nothing")
+                    time.sleep(0.05)
+            host.release()
+            page.wait_until_running(timeout=30)
+            if not page.evaluate("document.getElementById('loading').hidden"):
+                raise PageError(f"{what}: the loading line stays over the game")
+            print(f"    once it comes, the game starts by itself"
+                  f"{' (after Retry asked for it again)' if press_retry else ''}")
+
+
 def runtime_abort(args):
     """An abort of the running game's runtime ends the game with a line that says so."""
     with Page(args.page, 800, 600) as page:
@@ -407,7 +532,8 @@ def runtime_abort(args):
         print(f"  after {after:.1f} s: {text.splitlines()[1]}")
 
 
-CASES = {f.__name__: f for f in (offline, new_build, installable, failures, runtime_abort)}
+CASES = {f.__name__: f for f in (offline, new_build, installable, failures, runtime_abort,
+                                  stalls, localhost)}
 
 
 def main():

@@ -4,9 +4,10 @@
     web_figures.py PAGE_FOLDER RACER_BENCH WEB_EXPECTED_FRAMES
 
 Prints the sizes of the page's files (and gzipped) and of what the service worker keeps, the
-time from opening the page to its first picture on a first visit (from a host that sends the
-isolation headers, and from one that does not) and on a repeat visit served from the kept files
-(with the host up, and with it gone), key press and touch to the shown move, the processor time
+time from opening the page to its first words and its first picture on a first visit (from a
+host that sends the isolation headers, and from one that does not, on a normal and on a slow
+link) and on a repeat visit served from the kept files (with the host fast, slow and gone),
+what the page says while the host holds each of its files open and after how long, key press and touch to the shown move, the processor time
 of the browser while the race idles visible and hidden, the presentation rate while the race
 idles, and the time of 20000 idle polls in the page beside the desktop's (Google
 Benchmark's BM_IdlePollsToForcedRedraw), measured before and after the page so that both see
@@ -27,6 +28,22 @@ from devtools import IsolatingHost, Page, StaticHost  # noqa: E402
 
 FIRST_VISITS = 5
 REPEAT_VISITS = 7
+# A slow link as a player on a poor mobile network has it, and a host slow to answer.
+SLOW_LINK = {"offline": False, "latency": 400, "downloadThroughput": 50000,
+             "uploadThroughput": 50000}
+SLOW_HOST_S = 6.0
+# Records, in the tab's sessionStorage, when the first document of a visit first painted and first
+# showed words, before any reload the visit makes.
+FIRST_PAINTS = """
+new PerformanceObserver((list) => {
+  for (const entry of list.getEntries()) {
+    const key = 'figures-' + entry.name;
+    if (sessionStorage.getItem(key) === null) {
+      sessionStorage.setItem(key, String(performance.timeOrigin + entry.startTime));
+    }
+  }
+}).observe({type: 'paint', buffered: true});
+"""
 PRESSES = 60
 IDLE_WINDOWS = 4
 IDLE_WINDOW_S = 3.0
@@ -61,10 +78,10 @@ def desktop_idle(bench):
     return [r["real_time"] for r in runs if r.get("run_type") == "iteration"]
 
 
-def visit_times(page):
+def visit_times(page, timeout=20.0):
     """Opening the page to the module running and to the first picture, in ms, of the visit
     just made (a reload that it needed included)."""
-    page.wait_until_running()
+    page.wait_until_running(timeout=timeout)
     at = page.evaluate("[performance.timeOrigin + racer.runtimeAt,"
                        " performance.timeOrigin + racer.lastChangeAt, racer.changes]")
     if at[2] != 1:
@@ -72,16 +89,29 @@ def visit_times(page):
     return at[0] - page.opened_at_ms, at[1] - page.opened_at_ms, len(page.navigations)
 
 
-def first_visits(folder, make_host):
+def first_words(page):
+    """Opening the page to its first paint and to its first words (the loading line), in ms."""
+    at = page.wait_for("(() => { const p = sessionStorage.getItem('figures-first-paint'),"
+                       " w = sessionStorage.getItem('figures-first-contentful-paint');"
+                       " return p && w && [Number(p), Number(w)]; })()", "the first words")
+    return at[0] - page.opened_at_ms, at[1] - page.opened_at_ms
+
+
+def first_visits(folder, make_host, link=None):
     """Each visit in a fresh browser profile: nothing kept, the service worker new."""
-    runtime, picture, reloads = [], [], []
+    runtime, picture, reloads, paint, words = [], [], [], [], []
+    calls = [("Network.enable", {}), ("Network.emulateNetworkConditions", link)] if link else []
     for _ in range(FIRST_VISITS):
-        with Page(None, 1280, 800, host=make_host(folder)) as page:
-            r, p, n = visit_times(page)
+        with Page(None, 1280, 800, host=make_host(folder), before_load=[FIRST_PAINTS],
+                  calls=calls) as page:
+            r, p, n = visit_times(page, timeout=60)
+            f, w = first_words(page)
         runtime.append(r)
         picture.append(p)
         reloads.append(n - 1)
-    return runtime, picture, reloads
+        paint.append(f)
+        words.append(w)
+    return runtime, picture, reloads, paint, words
 
 
 def kept(page):
@@ -94,9 +124,10 @@ def kept(page):
 
 
 def repeat_visits(folder):
-    """Visits after the first, at random moments, served from the kept files: with the host up
-    (the service worker also asks it for a newer build), then with the host gone."""
-    host = IsolatingHost(folder)
+    """Visits after the first, at random moments, served from the kept files (the page asks the
+    host for a newer build beside the game): with the host fast, with it answering everything
+    SLOW_HOST_S late, and with it gone. The first of them is the first return visit."""
+    host = StaticHost(folder, isolating=True)
     with Page(None, 1280, 800, host=host) as page:
         page.wait_until_running()
         want = len([n for n in os.listdir(folder) if n != "service-worker.js"])
@@ -106,8 +137,10 @@ def repeat_visits(folder):
                       f".length === {want}; }})()", "the service worker keeping the files")
         storage = kept(page)
         times = {}
-        for online in (True, False):
-            if not online:
+        for online in ("fast", "slow", "gone"):
+            if online == "slow":
+                host.delay = SLOW_HOST_S
+            if online == "gone":
                 host.stop()
             runtime, picture = [], []
             for _ in range(REPEAT_VISITS):
@@ -119,6 +152,41 @@ def repeat_visits(folder):
             times[online] = (runtime, picture)
         served = page.evaluate("!!navigator.serviceWorker.controller")
     return storage, times, served
+
+
+# A file held open by the host, and which host: one that sends the isolation headers (the page
+# fetches the game itself) or one that sends none (the service worker fetches it on a first
+# visit); the number of bytes that go out before the hold (None: not even the headers).
+STALLED = [
+    ("passage-racer.js", True, None),
+    ("passage-racer.wasm", True, 50000),
+    ("passage-racer.worker.js", True, None),
+    ("service-worker.js", False, None),
+    ("passage-racer.wasm", False, None),
+]
+
+
+def stalled_files(folder):
+    """What the page says while the host holds each file open, and after how long; then how
+    long after the file comes the game shows its first picture."""
+    told = []
+    for name, isolating, first in STALLED:
+        if not os.path.exists(os.path.join(folder, name)):
+            continue
+        host = StaticHost(folder, isolating=isolating, held={name: first})
+        with Page(None, 1280, 800, host=host) as page:
+            page.wait_for(f"globalThis.racerStart && racerStart.stalled === {name!r}",
+                          f"{name} told as stalled", timeout=30)
+            after = time.monotonic() - page.opened_at
+            said = page.evaluate("document.getElementById('loading-line').textContent")
+            host.release()
+            released = time.monotonic()
+            page.wait_until_running(timeout=30)
+            started = time.monotonic() - released
+        how = (f"held by a host sending {'the' if isolating else 'no'} isolation headers"
+               f"{'' if first is None else f', after {first} bytes'}")
+        told.append((name, how, after, said, started))
+    return told
 
 
 def watched_pixel(tool, x, y):
@@ -262,7 +330,10 @@ def main():
     desktop_before = desktop_idle(bench)
     isolating = first_visits(folder, IsolatingHost)
     plain = first_visits(folder, StaticHost)
+    slow_isolating = first_visits(folder, IsolatingHost, SLOW_LINK)
+    slow_plain = first_visits(folder, StaticHost, SLOW_LINK)
     storage, repeats, served = repeat_visits(folder)
+    stalls = stalled_files(folder)
     with Page(folder, 1280, 800) as page:
         page.wait_until_running()
         latencies = key_to_move(page, tool)
@@ -287,20 +358,38 @@ def main():
           f" (the origin's storage in use: {storage[2]} bytes)")
     print("\nOpening the page to its first picture (the game's start-up waits for the next"
           " calendar second, 0..1 s, in every figure):")
-    for what, (runtime, picture, reloads) in (
+    slow = (f"a slow link ({SLOW_LINK['latency']} ms,"
+            f" {SLOW_LINK['downloadThroughput'] // 1000} KB/s, the browser's emulation)")
+    for what, (runtime, picture, reloads, paint, words) in (
             (f"first visit, host sending the isolation headers ({FIRST_VISITS} fresh profiles)",
              isolating),
-            (f"first visit, host sending no headers ({FIRST_VISITS} fresh profiles)", plain)):
+            (f"first visit, host sending no headers ({FIRST_VISITS} fresh profiles)", plain),
+            (f"first visit over {slow}, host sending the isolation headers", slow_isolating),
+            (f"first visit over {slow}, host sending no headers (the emulation slows the page's"
+             " own requests, not those of its service worker, which fetches the game here)",
+             slow_plain)):
         print(f"  {what}, reloads {sorted(set(reloads))}:")
+        print("    first paint:    " + spread(paint, "ms"))
+        print("    first words:    " + spread(words, "ms"))
         print("    module running: " + spread(runtime, "ms"))
         print("    first picture:  " + spread(picture, "ms"))
-    for online, what in ((True, "host up"), (False, "host gone")):
+    for online, what in (("fast", "host fast"),
+                         ("slow", f"host answering {SLOW_HOST_S:.0f} s late"),
+                         ("gone", "host gone")):
         runtime, picture = repeats[online]
         print(f"  repeat visit from the kept files, {what} ({REPEAT_VISITS} visits at random"
               " moments):")
         print("    module running: " + spread(runtime, "ms"))
         print("    first picture:  " + spread(picture, "ms"))
+        if online == "fast":
+            print(f"    the first return visit after the first visit: {picture[0]:.1f} ms")
     print(f"  the last repeat visit was served by the service worker: {served}")
+    print("\nA host that takes the request for one file and holds it open (the page's first"
+          " words, the time from opening the page until it names the file, then from the file's"
+          " coming to the first picture):")
+    for name, how, after, said, started in stalls:
+        print(f"  {name}, {how}: after {after:.1f} s: \"{said}\"; the game's first picture"
+              f" {started:.1f} s after the file came")
     print(f"\nKey press to shown move ({PRESSES} presses of '6' 50..250 ms apart, keydown in the"
           " page to the canvas showing the car one pixel on):")
     print("  " + spread(latencies, "ms"))
