@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "course/LevelTable.h"
 #include "game/GameLoop.h"
 #include "game/core/GameState.h"
+#include "game/course/LevelTable.h"
 #include "platform/headless/ScriptedPlatform.h"
 
 namespace racer {
