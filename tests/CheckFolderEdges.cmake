@@ -41,6 +41,7 @@ set(edges
     "tests/game/race:platform/shared,platform/headless,game/core,game/course,game/race,tests/support"
     "tests/game:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,tests/support"
     "tests/replay:platform/shared,platform/headless,game/core,game,replay,tests/support"
+    "tests/backend-example:platform/shared,platform/headless,game/core,game,replay"
     "tests/fuzz:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,replay"
     "tests/app:platform/shared,platform/headless,game/core,game,replay,app/desktop,tests/support"
     "tests/web:platform/shared,platform/web,game/core,game,replay,tests/support"

@@ -96,7 +96,7 @@ HeldKeys::Clock::time_point now() {
 }  // namespace
 
 PageWindow::PageWindow(WindowLink link, const PollSignal& signal)
-    : link_(link), signal_(&signal), keys_(link, *this) {}
+    : link_(link), signal_(&signal), keys_(link.keys, link.control, *this) {}
 
 void PageWindow::start() {
     touchFirst_ = racer_page_start(this, keyText_.data()) != 0;
