@@ -35,6 +35,7 @@ set(edges
     "tests/platform/shared:platform/shared,platform/headless,tests/support"
     "tests/platform/keys:platform/shared,platform/desktop,platform/web,tests/support"
     "tests/platform/desktop:platform/shared,platform/desktop"
+    "tests/platform/web:platform/shared,platform/web"
     "tests/game/core:platform/shared,platform/headless,game/core,tests/support"
     "tests/game/selection:platform/shared,platform/headless,game/core,game/selection,tests/support"
     "tests/game/course:platform/shared,platform/headless,game/core,game/course,game/race,tests/support"
