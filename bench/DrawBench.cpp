@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "course/LevelTable.h"
+#include "game/course/LevelTable.h"
 #include "platform/shared/GameClock.h"
 #include "platform/shared/NumberConversions.h"
 #include "platform/shared/Random.h"

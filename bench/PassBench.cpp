@@ -16,17 +16,17 @@
 #include <thread>
 #include <vector>
 
-#include "course/LevelTable.h"
-#include "course/SceneRedraw.h"
 #include "game/core/CarCatalogue.h"
 #include "game/core/GameState.h"
+#include "game/course/LevelTable.h"
+#include "game/course/SceneRedraw.h"
+#include "game/race/PlayerControls.h"
+#include "game/race/RivalDriver.h"
 #include "platform/shared/GameClock.h"
 #include "platform/shared/NumberConversions.h"
 #include "platform/shared/Random.h"
 #include "platform/shared/RunControl.h"
 #include "platform/shared/ThreadedPlatform.h"
-#include "race/PlayerControls.h"
-#include "race/RivalDriver.h"
 #include "replay/ReplayRecorder.h"
 #include "replay/ReplaySink.h"
 

@@ -3,14 +3,14 @@
 #include <array>
 #include <cstddef>
 
-#include "course/LevelTable.h"
-#include "course/SceneRedraw.h"
 #include "game/core/GameState.h"
+#include "game/course/LevelTable.h"
+#include "game/course/SceneRedraw.h"
+#include "game/race/PlayerControls.h"
+#include "game/race/RivalDriver.h"
 #include "game/selection/RivalDraw.h"
 #include "game/selection/SelectionScreen.h"
 #include "game/selection/StartUp.h"
-#include "race/PlayerControls.h"
-#include "race/RivalDriver.h"
 
 namespace racer {
 

@@ -2,14 +2,17 @@ cmake_minimum_required(VERSION 3.25)
 # Fails when a source includes a header of a folder it may not depend on, so that the folders
 # keep depending one way:
 #
-#   platform/shared <- game/core <- game/selection, course <- race <- game <- replay <- app
+#   platform/shared <- game/core <- game/selection, game/course <- game/race <- game <- replay <- app
 #   platform/shared <- platform/headless, platform/desktop, platform/web <- app
 #   platform/headless <- replay (a replay is verified on the headless backend)
 #
-# (course <- race: the rival reads the level table.) Every folder that holds a C++ source is
-# listed below with the folders it may include; a folder that is not listed fails the check, so
-# a new folder cannot go unchecked. The game's own folders (game/, course/, race/) see the
-# platform only through its two game headers and include no windowing, threading or OS header.
+# The game's folders read bottom to top under game/, with the loop (game/ itself) on top; an
+# include from a lower game folder into game/ itself, or from the game into anything outside it
+# but platform/shared, runs back up. (game/course <- game/race: the rival reads the level table.)
+# Every folder that holds a C++ source is listed below with the folders it may include; a folder
+# that is not listed fails the check, so a new folder cannot go unchecked. The game's own folders
+# see the platform only through its two game headers and include no windowing, threading or OS
+# header.
 
 # Folder: the folders whose headers it may include besides its own.
 set(edges
@@ -19,30 +22,32 @@ set(edges
     "platform/web:platform/shared"
     "game/core:platform/shared"
     "game/selection:platform/shared,game/core"
-    "course:platform/shared,game/core"
-    "race:platform/shared,game/core,course"
-    "game:platform/shared,game/core,game/selection,course,race"
+    "game/course:platform/shared,game/core"
+    "game/race:platform/shared,game/core,game/course"
+    "game:platform/shared,game/core,game/selection,game/course,game/race"
     "replay:platform/shared,platform/headless,game/core,game"
     "app/desktop:platform/shared,platform/headless,platform/desktop,game/core,game,replay"
     "app/web:platform/shared,platform/web,game/core,game,replay"
     "tools/fontgen:platform/shared"
     "tools/render-png:platform/shared,platform/headless,game/core,game"
-    "bench:platform/shared,platform/headless,game/core,game/selection,course,race,game,replay"
-    "tests/support:platform/shared,platform/headless,game/core,game/selection,course,race,game"
+    "bench:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,replay"
+    "tests/support:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game"
     "tests/platform/shared:platform/shared,platform/headless,tests/support"
     "tests/platform/keys:platform/shared,platform/desktop,platform/web,tests/support"
     "tests/platform/desktop:platform/shared,platform/desktop"
+    "tests/platform/web:platform/shared,platform/web"
     "tests/game/core:platform/shared,platform/headless,game/core,tests/support"
     "tests/game/selection:platform/shared,platform/headless,game/core,game/selection,tests/support"
-    "tests/course:platform/shared,platform/headless,game/core,course,race,tests/support"
-    "tests/race:platform/shared,platform/headless,game/core,course,race,tests/support"
-    "tests/game:platform/shared,platform/headless,game/core,game/selection,course,race,game,tests/support"
+    "tests/game/course:platform/shared,platform/headless,game/core,game/course,game/race,tests/support"
+    "tests/game/race:platform/shared,platform/headless,game/core,game/course,game/race,tests/support"
+    "tests/game:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,tests/support"
     "tests/replay:platform/shared,platform/headless,game/core,game,replay,tests/support"
-    "tests/fuzz:platform/shared,platform/headless,game/core,game/selection,course,race,game,replay"
+    "tests/backend-example:platform/shared,platform/headless,game/core,game,replay"
+    "tests/fuzz:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,replay"
     "tests/app:platform/shared,platform/headless,game/core,game,replay,app/desktop,tests/support"
     "tests/web:platform/shared,platform/web,game/core,game,replay,tests/support"
     "tests/web/clock:platform/shared,platform/web")
-set(game_folders "game/core" "game/selection" "course" "race" "game")
+set(game_folders "game/core" "game/selection" "game/course" "game/race" "game")
 set(game_platform_headers "platform/shared/Platform.h" "platform/shared/NumberConversions.h")
 set(forbidden_system_headers
     "^(GL/|X11/|emscripten|glut|SDL|thread$|mutex$|condition_variable$|atomic$|chrono$|unistd|pthread|sys/)")
@@ -106,7 +111,12 @@ foreach(edge IN LISTS edges)
                 continue()
             endif()
             get_filename_component(included_folder "${header}" DIRECTORY)
-            if(NOT included_folder IN_LIST allowed)
+            string(FIND "${folder}/" "${included_folder}/" holder_at)
+            if(holder_at EQUAL 0 AND NOT included_folder STREQUAL folder)
+                # A folder sits below the folder that holds it: game/race is a layer of the game
+                # that game/GameLoop stands on, never the other way round.
+                list(APPEND failures "${source}: \"${header}\" (runs back up into ${included_folder}, which holds ${folder})")
+            elseif(NOT included_folder IN_LIST allowed)
                 list(APPEND failures "${source}: \"${header}\" (${folder} may not depend on ${included_folder})")
             elseif(folder IN_LIST game_folders AND included_folder STREQUAL "platform/shared"
                    AND NOT header IN_LIST game_platform_headers)

@@ -199,10 +199,14 @@ void addExitObserver(WindowHooks& hooks, std::function<int(int)> observer) {
     // Runs for the whole life of the program; the window ends the process while it runs, so
     // the thread is never joined and these locals are never destroyed.
     std::thread game([&state, gamePlatform, &observer] {
-        if (observer) {
-            runGame(state, *gamePlatform, observer);
-        } else {
-            runGame(state, *gamePlatform);
+        try {
+            if (observer) {
+                runGame(state, *gamePlatform, observer);
+            } else {
+                runGame(state, *gamePlatform);
+            }
+        } catch (const ThreadedPlatform::Stopped&) {
+            // A stop ended the game; the window ends the program.
         }
     });
     // Named, so that tools that list threads (and the window tests, which wait for the game to

@@ -102,7 +102,7 @@ class GameWindow final : private KeyEffects {
   public:
     GameWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgba,
                WindowHooks hooks)
-        : link_(link), hooks_(std::move(hooks)), keys_(link, *this) {
+        : link_(link), hooks_(std::move(hooks)), keys_(link.keys, link.control, *this) {
         // From here on an ending (an X error, a lost display) runs the beforeExit hook.
         theWindow = this;
         glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
@@ -306,8 +306,10 @@ class GameWindow final : private KeyEffects {
     SteadyClock::time_point lastPresent_;
 };
 
-// exit() would run static destructors while the game thread still runs; the game keeps nothing
-// that needs saving or flushing, and what an observer keeps (a recording) it closes in the hook.
+// The program ends here at once, not by a stop that the game thread honours: the toolkit's main
+// loop never returns to its caller, so nothing could wait for the game thread to end. exit()
+// would run static destructors while the game thread still runs; the game keeps nothing that
+// needs saving or flushing, and what an observer keeps (a recording) it closes in the hook.
 void endProcess(int exitCode) {
     if (theWindow != nullptr) {
         exitCode = theWindow->beforeExit(exitCode);

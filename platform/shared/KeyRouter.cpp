@@ -6,7 +6,7 @@ KeyKind KeyRouter::press(const KeyDown& key) {
     const KeyRoute route = translateKey(key);
     switch (route.kind) {
         case KeyKind::Pause:
-            link_.control.pause();
+            control_->pause();
             break;
         case KeyKind::Quit:
             effects_->endProgram();
@@ -16,12 +16,12 @@ KeyKind KeyRouter::press(const KeyDown& key) {
             break;
         case KeyKind::Game:
             if (paused()) {
-                link_.control.resume();
+                control_->resume();
             } else if (route.key.empty()) {
                 keyDown();
             } else {
-                link_.keys.push(route.key);
-                link_.control.wakeGame();
+                keys_->push(route.key);
+                control_->wakeGame();
             }
             break;
         case KeyKind::Modifier:
@@ -36,8 +36,8 @@ KeyKind KeyRouter::press(const KeyDown& key) {
 }
 
 void KeyRouter::keyDown() {
-    link_.keys.noteKeyDown();
-    link_.control.wakeGame();
+    keys_->noteKeyDown();
+    control_->wakeGame();
 }
 
 }  // namespace racer

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "platform/shared/KeyDown.h"
+#include "platform/shared/KeyQueue.h"
 #include "platform/shared/KeyTranslation.h"
-#include "platform/shared/ThreadedPlatform.h"
+#include "platform/shared/RunControl.h"
 
 namespace racer {
 
@@ -21,10 +22,10 @@ class KeyEffects {
     KeyEffects& operator=(const KeyEffects&) = default;
 };
 
-// The one key path of every backend, on its window thread: a backend turns its native event
-// into a KeyDown and hands it here; the router translates it, applies the pause rule, carries
-// out the display and program keys through the backend's effects and queues the game's keys,
-// waking a game thread that rests between polls.
+// The one key path of every backend, on its window thread (or, headless, on the game's own): a
+// backend turns its native event into a KeyDown and hands it here; the router translates it,
+// applies the pause rule, carries out the display and program keys through the backend's effects
+// and queues the game's keys, waking a game thread that rests between polls.
 //
 // The pause rule: Pause holds the game; the next key of the game ends the hold and goes no
 // further (see docs/faithfulness.md). Lone modifiers, locks and the system's keys never end it,
@@ -33,18 +34,20 @@ class KeyEffects {
 // queues nothing still counts as a key going down, which ends a wait early.
 class KeyRouter {
   public:
-    KeyRouter(WindowLink link, KeyEffects& effects) : link_(link), effects_(&effects) {}
+    KeyRouter(KeyQueue& keys, RunControl& control, KeyEffects& effects)
+        : keys_(&keys), control_(&control), effects_(&effects) {}
 
     // One key going down. Returns what the key was, for a backend that must tell its host
     // whether the key was the game's.
     KeyKind press(const KeyDown& key);
 
-    [[nodiscard]] bool paused() const { return link_.control.paused(); }
+    [[nodiscard]] bool paused() const { return control_->paused(); }
 
   private:
     void keyDown();
 
-    WindowLink link_;
+    KeyQueue* keys_;
+    RunControl* control_;
     KeyEffects* effects_;
 };
 

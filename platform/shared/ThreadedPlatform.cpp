@@ -31,12 +31,19 @@ void ThreadedPlatform::publishFrame() {
 std::string ThreadedPlatform::pollKey() {
     publishFrame();
     control().holdWhileHeld();
+    if (control().stopPending()) {
+        endGameThread();
+    }
     giveUpProcessor();
     return keys().pop();
 }
 
 void ThreadedPlatform::giveUpProcessor() {
     std::this_thread::yield();
+}
+
+void ThreadedPlatform::endGameThread() {
+    throw Stopped{};
 }
 
 // Time spent paused does not count: the wait resumes with the time it had left, so a countdown
@@ -51,7 +58,10 @@ void ThreadedPlatform::waitSeconds(double seconds) {
     // The last clock reading while not paused; empty until the first and after every pause.
     std::optional<std::uint32_t> last;
     for (;;) {
-        if (control().stopPending() || keys().keyDowns() != keyDownsAtStart) {
+        if (control().stopPending()) {
+            endGameThread();
+        }
+        if (keys().keyDowns() != keyDownsAtStart) {
             return;
         }
         if (control().held()) {

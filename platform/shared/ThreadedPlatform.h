@@ -19,10 +19,15 @@ struct WindowLink {
 
 // The platform of a game that runs on a thread of its own beside a window thread. The game's
 // frame goes out to the window whenever the game polls the keyboard or waits after drawing,
-// which is after every pass, every selection page and every countdown digit. What differs
-// between backends is how a poll gives up the processor.
+// which is after every pass, every selection page and every countdown digit. A stop requested
+// of the run control ends the game thread at its next poll or wait (endGameThread). What differs
+// between backends is how a poll gives up the processor, and how a stopped game thread ends.
 class ThreadedPlatform : public PlatformCore {
   public:
+    // Thrown out of the game when it is stopped: the function that runs the game on its thread
+    // catches it, and the thread ends.
+    struct Stopped {};
+
     ThreadedPlatform(GameClock clock, RunControl& control)
         : PlatformCore(clock), control_(&control) {}
 
@@ -41,6 +46,9 @@ class ThreadedPlatform : public PlatformCore {
     // Called before every poll. A thread yield on the desktop, where the scheduler runs other
     // threads at once; a backend whose yield does not give up the processor waits for real.
     virtual void giveUpProcessor();
+    // Called on the game thread at the first poll or wait after a stop. Throws Stopped out of
+    // the game; a backend whose game thread cannot unwind parks it for good instead.
+    [[noreturn]] virtual void endGameThread();
 
   private:
     RunControl* control_;

@@ -7,13 +7,14 @@
 
 #include "platform/web/BrowserKeys.h"
 #include "platform/web/PageLayout.h"
+#include "platform/web/PageProtocol.h"
 
 // The page's script reads a layout as twelve ints.
 static_assert(sizeof(racer::PageLayout) == 12 * sizeof(int));
 
 // The page's script (page-library.js).
 extern "C" {
-int racer_page_start(racer::PageWindow* window, char* keyText);
+int racer_page_start(racer::PageWindow* window, char* keyText, const char* protocol);
 int racer_page_pad_shown();
 double racer_page_pixel_ratio();
 int racer_page_device_width();
@@ -56,38 +57,8 @@ namespace racer {
 
 namespace {
 
-// The bits of the page script's key flags.
-constexpr int kCtrl = 1;
-constexpr int kAlt = 2;
-constexpr int kShift = 4;
-constexpr int kMeta = 8;
-constexpr int kAltGraph = 16;
-constexpr int kCapsLock = 32;
-constexpr int kNumLock = 64;
-constexpr int kNumpad = 128;
-
-constexpr std::size_t kKeyTextSize = 32;
-
-// The touch pad's keys, each repeating while held as a keyboard's key does. Their numbers for
-// the held keys come after the game pads'.
-constexpr std::array<KeyDown, 7> kTouchKeys{
-    KeyDown::typed('8'),
-    KeyDown::typed('2'),
-    KeyDown::typed('4'),
-    KeyDown::typed('6'),
-    KeyDown::typed(' '),
-    KeyDown::named(Key::Pause),
-    KeyDown::named(Key::Enter, {.alt = true}),
-};
+// The touch pad's keys' numbers for the held keys come after the game pads'.
 constexpr int kFirstTouchControl = 1000;
-
-// How the page's script hands over the pads: per pad 13 numbers (see racer_page_read_pads).
-constexpr int kPadNumbers = 13;
-constexpr std::array<PadButton, 10> kPadButtonOrder{
-    PadButton::A,        PadButton::B,         PadButton::X,      PadButton::Y,
-    PadButton::Back,     PadButton::Start,     PadButton::DPadUp, PadButton::DPadDown,
-    PadButton::DPadLeft, PadButton::DPadRight,
-};
 
 HeldKeys::Clock::time_point now() {
     return HeldKeys::Clock::now();
@@ -96,10 +67,11 @@ HeldKeys::Clock::time_point now() {
 }  // namespace
 
 PageWindow::PageWindow(WindowLink link, const PollSignal& signal)
-    : link_(link), signal_(&signal), keys_(link, *this) {}
+    : link_(link), signal_(&signal), keys_(link.keys, link.control, *this) {}
 
 void PageWindow::start() {
-    touchFirst_ = racer_page_start(this, keyText_.data()) != 0;
+    const std::string protocol = page::protocolJson();
+    touchFirst_ = racer_page_start(this, keyText_.data(), protocol.c_str()) != 0;
     layOut();
 }
 
@@ -137,18 +109,18 @@ bool PageWindow::onKeyDown(int flags) {
     }
     const auto text = [this](std::size_t at) {
         const char* start = keyText_.data() + at;
-        return std::string_view(start, std::string_view(start, kKeyTextSize).find('\0'));
+        return std::string_view(start, std::string_view(start, page::kKeyTextSize).find('\0'));
     };
     const KeyDown down = keyDownFromBrowser({.key = text(0),
-                                             .code = text(kKeyTextSize),
-                                             .numpad = (flags & kNumpad) != 0,
-                                             .ctrl = (flags & kCtrl) != 0,
-                                             .alt = (flags & kAlt) != 0,
-                                             .shift = (flags & kShift) != 0,
-                                             .meta = (flags & kMeta) != 0,
-                                             .altGraph = (flags & kAltGraph) != 0,
-                                             .capsLock = (flags & kCapsLock) != 0,
-                                             .numLock = (flags & kNumLock) != 0});
+                                             .code = text(page::kKeyTextSize),
+                                             .numpad = (flags & page::kNumpad) != 0,
+                                             .ctrl = (flags & page::kCtrl) != 0,
+                                             .alt = (flags & page::kAlt) != 0,
+                                             .shift = (flags & page::kShift) != 0,
+                                             .meta = (flags & page::kMeta) != 0,
+                                             .altGraph = (flags & page::kAltGraph) != 0,
+                                             .capsLock = (flags & page::kCapsLock) != 0,
+                                             .numLock = (flags & page::kNumLock) != 0});
     inGesture_ = true;
     const KeyKind kind = keys_.press(down);
     inGesture_ = false;
@@ -156,13 +128,19 @@ bool PageWindow::onKeyDown(int flags) {
 }
 
 void PageWindow::onPadKey(int key, bool down) {
-    if (ended_ || key < 0 || key >= static_cast<int>(kTouchKeys.size())) {
+    if (ended_ || key < 0 || key >= static_cast<int>(page::kTouchKeys.size())) {
         return;
     }
+    const page::TouchKey& touched = page::kTouchKeys[static_cast<std::size_t>(key)];
     const int control = kFirstTouchControl + key;
     if (down) {
         inGesture_ = true;
-        held_.press(control, kTouchKeys[static_cast<std::size_t>(key)], true, now());
+        if (touched.display) {
+            // The display action itself, through the key path's effects, once per touch.
+            cycleDisplayMode();
+        } else {
+            held_.press(control, touched.key, true, now());
+        }
         inGesture_ = false;
     } else {
         held_.release(control);
@@ -172,20 +150,20 @@ void PageWindow::onPadKey(int key, bool down) {
 // The pads in the browser's standard layout, read once per animation frame; a pad plugged in
 // meanwhile works at once.
 void PageWindow::readPads() {
-    std::array<float, PadMapping::kMostPads * kPadNumbers> numbers{};
+    std::array<float, PadMapping::kMostPads * page::kPadNumbers> numbers{};
     racer_page_read_pads(numbers.data(), PadMapping::kMostPads);
     for (int pad = 0; pad < PadMapping::kMostPads; ++pad) {
-        const float* at = numbers.data() + pad * kPadNumbers;
-        if (at[0] == 0) {
+        const float* at = numbers.data() + pad * page::kPadNumbers;
+        if (at[page::kPadPresent] == 0) {
             pads_.unplug(pad);
             continue;
         }
         PadState state;
-        for (std::size_t i = 0; i < kPadButtonOrder.size(); ++i) {
-            state.set(kPadButtonOrder[i], at[1 + i] != 0);
+        for (std::size_t i = 0; i < page::kPadButtonSlots.size(); ++i) {
+            state.set(page::kPadButtonSlots[i].button, at[page::kPadFirstButton + i] != 0);
         }
-        state.stickX = at[11];
-        state.stickY = at[12];
+        state.stickX = at[page::kPadStickX];
+        state.stickY = at[page::kPadStickY];
         pads_.update(pad, state, now());
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/shared/PadMapping.h"
 #include "platform/shared/Palette.h"
 #include "platform/shared/ThreadedPlatform.h"
+#include "platform/web/PageProtocol.h"
 #include "platform/web/PollSignal.h"
 
 namespace racer {
@@ -73,7 +74,7 @@ class PageWindow final : private KeyEffects {
     PadMapping pads_{held_};
     RgbaFrame rgba_;
     // KeyboardEvent.key, then .code, as the page's script writes them.
-    std::array<char, 64> keyText_{};
+    std::array<char, 2 * page::kKeyTextSize> keyText_{};
     // Shown as the desktop's window until the game asks for full screen, which it does at once.
     DisplayMode mode_ = DisplayMode::Windowed;
     // A device with touch starts with square pixels, which leave room for the pad.

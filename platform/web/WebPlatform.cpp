@@ -6,9 +6,6 @@ namespace racer {
 
 void WebPlatform::giveUpProcessor() {
     signal_->notePoll();
-    if (control().stopPending()) {
-        signal_->waitForever();
-    }
     if (++pollsSinceClockRead_ < kPollsPerClockRead) {
         return;
     }
@@ -32,6 +29,10 @@ void WebPlatform::giveUpProcessor() {
         signal_->waitPast(seen, due - now);
     }
     lastLook_ = emscripten_get_now();
+}
+
+void WebPlatform::endGameThread() {
+    signal_->waitForever();
 }
 
 }  // namespace racer

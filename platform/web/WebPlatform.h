@@ -6,8 +6,7 @@
 namespace racer {
 
 // The platform of the game in a page. A yield does not give up the processor in a page's
-// worker, so the polls rest now and then in a real wait that a key ends at once; and a stop
-// parks the game thread for good, since a page cannot end a thread that never returns.
+// worker, so the polls rest now and then in a real wait that a key ends at once.
 class WebPlatform final : public ThreadedPlatform {
   public:
     // Every key, resume and stop rings `signal`, which ends a rest at once.
@@ -30,6 +29,9 @@ class WebPlatform final : public ThreadedPlatform {
 
   protected:
     void giveUpProcessor() override;
+    // The page's build catches no exceptions, so a stopped game thread cannot unwind: it is
+    // parked for good.
+    [[noreturn]] void endGameThread() override;
 
   private:
     // Reading the time costs more than a poll, so it is read every this many polls.

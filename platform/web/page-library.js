@@ -25,6 +25,22 @@ mergeInto(LibraryManager.library, {
     runtimeAt: null,
     // Whether the game has drawn: until then the page shows its loading line, not the canvas.
     drawn: false,
+    // What the game's C++ side and this script agree on, handed over at start and written
+    // nowhere else: the key flags' bits, the key text's size, the pads' buttons and numbers, the
+    // touch pad's keys, the layout's boxes and the frame's size (platform/web/PageProtocol.h).
+    protocol: null,
+
+    // The flags of a key that goes down, as the protocol's bits.
+    keyFlags: function(event) {
+      const bits = PageView.protocol.keyFlags;
+      const state = function(name) {
+        return event.getModifierState ? event.getModifierState(name) : false;
+      };
+      return (event.ctrlKey ? bits.ctrl : 0) | (event.altKey ? bits.alt : 0) |
+          (event.shiftKey ? bits.shift : 0) | (event.metaKey ? bits.meta : 0) |
+          (state('AltGraph') ? bits.altGraph : 0) | (state('CapsLock') ? bits.capsLock : 0) |
+          (state('NumLock') ? bits.numLock : 0) | (event.location === 3 ? bits.numpad : 0);
+    },
 
     // A key or a touch of the pad went to the game: counted for the page's tests and figures.
     noteKey: function() {
@@ -127,10 +143,7 @@ mergeInto(LibraryManager.library, {
     // button named by its key. A button goes down with a touch (or a click) and up when it ends;
     // several can be held at once.
     makePad: function(window) {
-      const groups = [
-        {id: 'pad-cross', keys: [['8', 0, 2, 1], ['4', 2, 1, 2], ['6', 3, 3, 2], ['2', 1, 2, 3]]},
-        {id: 'pad-keys', keys: [['Space', 4, 1, 1], ['Pause', 5, 1, 2], ['Display', 6, 1, 3]]},
-      ];
+      const groups = [{id: 'pad-cross', name: 'cross'}, {id: 'pad-keys', name: 'keys'}];
       const made = groups.map(function(group) {
         const box = document.createElement('div');
         box.id = group.id;
@@ -139,15 +152,17 @@ mergeInto(LibraryManager.library, {
         const grid = document.createElement('div');
         grid.className = 'pad-grid';
         box.appendChild(grid);
-        group.keys.forEach(function(key) {
+        PageView.protocol.touchKeys.filter(function(key) {
+          return key.group === group.name;
+        }).forEach(function(key) {
           const button = document.createElement('button');
           button.type = 'button';
-          button.textContent = key[0];
-          button.setAttribute('aria-label', key[0]);
+          button.textContent = key.label;
+          button.setAttribute('aria-label', key.label);
           button.tabIndex = -1;
-          button.style.gridColumn = String(key[2]);
-          button.style.gridRow = String(key[3]);
-          const control = key[1];
+          button.style.gridColumn = String(key.column);
+          button.style.gridRow = String(key.row);
+          const control = key.control;
           const up = function() {
             if (button.classList.contains('held')) {
               button.classList.remove('held');
@@ -188,11 +203,13 @@ mergeInto(LibraryManager.library, {
   // the key from the browser. On a device with touch the pad is shown from the start; elsewhere
   // at the first touch.
   racer_page_start__deps: ['$PageView'],
-  racer_page_start: function(window, keyText) {
+  racer_page_start: function(window, keyText, protocol) {
+    PageView.protocol = JSON.parse(PageView.readText(protocol));
+    const frame = PageView.protocol.frame;
     const canvas = document.getElementById('screen');
     PageView.canvas = canvas;
     PageView.context = canvas.getContext('2d', {alpha: false});
-    PageView.image = PageView.context.createImageData(320, 200);
+    PageView.image = PageView.context.createImageData(frame.width, frame.height);
     if (new URLSearchParams(location.search).has('hooks')) {
       PageView.hooks = {
         canvas: canvas, context: PageView.context,
@@ -211,19 +228,11 @@ mergeInto(LibraryManager.library, {
       };
       globalThis.racer = PageView.hooks;
     }
-    const flags = {ctrl: 1, alt: 2, shift: 4, meta: 8, altGraph: 16, capsLock: 32, numLock: 64,
-                   numpad: 128};
+    const textSize = PageView.protocol.keyTextSize;
     globalThis.addEventListener('keydown', function(event) {
-      const state = function(name) {
-        return event.getModifierState ? event.getModifierState(name) : false;
-      };
-      PageView.writeText(event.key || '', keyText, 32);
-      PageView.writeText(event.code || '', keyText + 32, 32);
-      const bits = (event.ctrlKey ? flags.ctrl : 0) | (event.altKey ? flags.alt : 0) |
-          (event.shiftKey ? flags.shift : 0) | (event.metaKey ? flags.meta : 0) |
-          (state('AltGraph') ? flags.altGraph : 0) | (state('CapsLock') ? flags.capsLock : 0) |
-          (state('NumLock') ? flags.numLock : 0) |
-          (event.location === 3 ? flags.numpad : 0);
+      PageView.writeText(event.key || '', keyText, textSize);
+      PageView.writeText(event.code || '', keyText + textSize, textSize);
+      const bits = PageView.keyFlags(event);
       PageView.noteKey();
       if (_racer_page_key_down(window, bits)) {
         event.preventDefault();
@@ -291,53 +300,57 @@ mergeInto(LibraryManager.library, {
   // device pixels whatever the ratio.
   racer_page_place__deps: ['$PageView'],
   racer_page_place: function(layout, ratio, smoothed, padShown) {
-    const rect = function(at) {
-      return {x: HEAP32[at >> 2], y: HEAP32[(at >> 2) + 1], width: HEAP32[(at >> 2) + 2],
-              height: HEAP32[(at >> 2) + 3]};
+    const boxes = PageView.protocol.layout;
+    const frame = PageView.protocol.frame;
+    const rect = function(box) {
+      const at = (layout >> 2) + box;
+      return {x: HEAP32[at], y: HEAP32[at + 1], width: HEAP32[at + 2], height: HEAP32[at + 3]};
     };
     // The picture by a transform, which counts in floating point: a box's own place and size
     // count in 64ths of a CSS pixel, which misses whole device pixels at most ratios.
-    const picture = rect(layout);
+    const picture = rect(boxes.picture);
     const style = PageView.canvas.style;
     style.left = '0';
     style.top = '0';
-    style.width = '320px';
-    style.height = '200px';
+    style.width = frame.width + 'px';
+    style.height = frame.height + 'px';
     style.transformOrigin = '0 0';
     style.transform = 'translate(' + (picture.x / ratio) + 'px, ' + (picture.y / ratio) + 'px) ' +
-        'scale(' + (picture.width / (320 * ratio)) + ', ' + (picture.height / (200 * ratio)) + ')';
+        'scale(' + (picture.width / (frame.width * ratio)) + ', ' +
+        (picture.height / (frame.height * ratio)) + ')';
     style.imageRendering = smoothed ? 'auto' : 'pixelated';
     PageView.cross.hidden = !padShown;
     PageView.keys.hidden = !padShown;
-    const place = function(element, at) {
-      const r = rect(at);
+    const place = function(element, box) {
+      const r = rect(box);
       element.style.left = (r.x / ratio) + 'px';
       element.style.top = (r.y / ratio) + 'px';
       element.style.width = (r.width / ratio) + 'px';
       element.style.height = (r.height / ratio) + 'px';
     };
     if (padShown) {
-      place(PageView.cross, layout + 16);
-      place(PageView.keys, layout + 32);
+      place(PageView.cross, boxes.cross);
+      place(PageView.keys, boxes.keys);
     }
   },
 
-  // The pads the browser knows as numbers: per pad whether it is there, then A, B, X, Y, Back,
-  // Start, up, down, left, right (1 for down), then the left stick's x and y. A pad that the
-  // browser knows in no standard layout is read as most such pads are laid out: the first stick
-  // on the first two axes, the d-pad on the last two (on pads of four axes or more), the main
-  // button first; its other buttons do nothing, since nothing says which is which.
+  // The pads the browser knows, as numbers: per pad whether it is there, then its buttons in the
+  // protocol's order (1 for down), then the left stick's x and y. A pad that the browser knows in
+  // no standard layout is read as most such pads are laid out: the first stick on the first two
+  // axes, the d-pad on the last two (on pads of four axes or more), the main button first; its
+  // other buttons do nothing, since nothing says which is which.
   racer_page_read_pads__deps: ['$PageView'],
   racer_page_read_pads: function(out, most) {
     const pads = globalThis.navigator && navigator.getGamepads ? navigator.getGamepads() : [];
-    const buttons = [0, 1, 2, 3, 8, 9, 12, 13, 14, 15];
-    const stride = 13;
+    const slots = PageView.protocol.pad;
+    const buttons = slots.buttons;
+    const stride = slots.numbers;
     let seen = 0;
     for (let i = 0; i < most; ++i) {
       const pad = i < pads.length ? pads[i] : null;
       const at = (out >> 2) + i * stride;
       const usable = pad && pad.connected;
-      HEAPF32[at] = usable ? 1 : 0;
+      HEAPF32[at + slots.present] = usable ? 1 : 0;
       if (!usable) {
         continue;
       }
@@ -345,20 +358,27 @@ mergeInto(LibraryManager.library, {
       if (pad.mapping === 'standard') {
         buttons.forEach(function(index, j) {
           const button = pad.buttons[index];
-          HEAPF32[at + 1 + j] = button && button.pressed ? 1 : 0;
+          HEAPF32[at + slots.firstButton + j] = button && button.pressed ? 1 : 0;
         });
       } else {
+        const other = slots.otherLayout;
         const axes = pad.axes.length;
         const dpadX = axes >= 4 ? pad.axes[axes - 2] : 0;
         const dpadY = axes >= 4 ? pad.axes[axes - 1] : 0;
-        const held = [pad.buttons.length > 0 && pad.buttons[0].pressed, false, false, false, false,
-                      false, dpadY < -0.5, dpadY > 0.5, dpadX < -0.5, dpadX > 0.5];
-        held.forEach(function(down, j) {
-          HEAPF32[at + 1 + j] = down ? 1 : 0;
-        });
+        for (let j = 0; j < buttons.length; ++j) {
+          HEAPF32[at + slots.firstButton + j] = 0;
+        }
+        const hold = function(slot, down) {
+          HEAPF32[at + slots.firstButton + slot] = down ? 1 : 0;
+        };
+        hold(other.main, pad.buttons.length > 0 && pad.buttons[0].pressed);
+        hold(other.up, dpadY < -0.5);
+        hold(other.down, dpadY > 0.5);
+        hold(other.left, dpadX < -0.5);
+        hold(other.right, dpadX > 0.5);
       }
-      HEAPF32[at + 11] = pad.axes.length > 0 ? pad.axes[0] : 0;
-      HEAPF32[at + 12] = pad.axes.length > 1 ? pad.axes[1] : 0;
+      HEAPF32[at + slots.stickX] = pad.axes.length > 0 ? pad.axes[0] : 0;
+      HEAPF32[at + slots.stickY] = pad.axes.length > 1 ? pad.axes[1] : 0;
     }
     if (PageView.hooks) {
       PageView.hooks.pads = seen;

@@ -14,10 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "course/LevelTable.h"
 #include "game/GameLoop.h"
 #include "game/core/GameState.h"
+#include "game/course/LevelTable.h"
 #include "platform/headless/ScriptedPlatform.h"
+#include "platform/shared/KeyDown.h"
 
 namespace racer {
 namespace {
@@ -71,17 +72,29 @@ struct ClockStep {
     std::uint32_t ms;
 };
 
-// Builds the key script from the bytes; returns the clock steps in poll order.
+// Builds the key script from the bytes; returns the clock steps in poll order. Every key goes
+// down the key path a window's keys take, so that its translation and the pause rule run with
+// the game: the keypad's digits, a display change, Pause and the key that ends it, and the key
+// that ends the program, which ends the run.
 std::vector<ClockStep> buildScript(Bytes& bytes, ScriptedPlatform& platform) {
-    static constexpr std::array<std::string_view, 4> kMoveKeys{"8", "2", "4", "6"};
-    static constexpr std::array<std::string_view, 4> kOtherKeys{" ", "5",
-                                                                std::string_view("\0H", 2), "a"};
+    static constexpr std::array<KeyDown, 4> kMoveKeys{KeyDown::typed('8'), KeyDown::typed('2'),
+                                                      KeyDown::typed('4'), KeyDown::typed('6')};
+    static constexpr std::array<KeyDown, 8> kOtherKeys{
+        KeyDown::typed(' '),
+        KeyDown::typed('5'),
+        KeyDown::named(Key::Up),
+        KeyDown::typed('a'),
+        KeyDown::typed('6', {}, true),
+        KeyDown::named(Key::Pause),
+        KeyDown::named(Key::Enter, {.alt = true}),
+        KeyDown::named(Key::Pause, {.ctrl = true}),
+    };
     std::vector<ClockStep> steps;
     std::uint64_t polls = 0;
     std::uint64_t emptyPolls = 0;
     // The selection: page on to one of the four models and take it.
     const int pages = bytes.next() % 4;
-    platform.type("6", pages).type(" ");
+    platform.press(KeyDown::typed('6'), pages).press(KeyDown::typed(' '));
     polls += static_cast<std::uint64_t>(pages) + 1;
     while (!bytes.empty()) {
         const std::uint8_t b = bytes.next();
@@ -91,11 +104,11 @@ std::vector<ClockStep> buildScript(Bytes& bytes, ScriptedPlatform& platform) {
             case 1:
             case 2:
             case 3:
-                platform.type(kMoveKeys[b & 3], 1 + arg);
+                platform.press(kMoveKeys[b & 3], 1 + arg);
                 polls += static_cast<std::uint64_t>(1 + arg);
                 break;
             case 4:
-                platform.type(kOtherKeys[static_cast<std::size_t>(arg % 4)]);
+                platform.press(kOtherKeys[static_cast<std::size_t>(arg) % kOtherKeys.size()]);
                 polls += 1;
                 break;
             case 5: {
@@ -243,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             phase = next;
         }
     } catch (const racer::ScriptedPlatform::ScriptEnded&) {
-        // The script is used up: the run ends here.
+        // The script is used up, or a key ended the program: the run ends here.
     }
     return 0;
 }

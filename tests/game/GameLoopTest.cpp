@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "course/LevelTable.h"
 #include "game/core/CarCatalogue.h"
 #include "game/core/GameState.h"
+#include "game/course/LevelTable.h"
 #include "platform/headless/ScriptedPlatform.h"
 
 namespace racer {

@@ -236,6 +236,9 @@ TEST(GoldenRunTest, WholeRunFollowsItsTrace) {
     EXPECT_EQ(state.playerY, 115.0F);
     EXPECT_EQ(state.countdownDone, 1.0F);
     EXPECT_EQ(state.idleCount, 100.0F);
+    // The key path's own keys went to the backend and the hold ended.
+    EXPECT_EQ(platform.displayModeChanges(), 1);
+    EXPECT_FALSE(platform.paused());
 
     if (const char* write = std::getenv(std::string(kWriteVariable).c_str());
         write != nullptr && std::string_view(write) == "1") {

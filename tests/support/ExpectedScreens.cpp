@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "course/LevelTable.h"
 #include "game/GameLoop.h"
 #include "game/core/CarCatalogue.h"
+#include "game/course/LevelTable.h"
 #include "platform/headless/ScriptedPlatform.h"
 #include "platform/shared/Palette.h"
 

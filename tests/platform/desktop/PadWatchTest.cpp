@@ -92,9 +92,8 @@ class PadWatchTest : public ::testing::Test {
 
     KeyQueue queue;
     RunControl control;
-    FrameExchange frames;
     CountingEffects effects;
-    KeyRouter router{WindowLink{queue, control, frames}, effects};
+    KeyRouter router{queue, control, effects};
     const Clock::time_point start = Clock::now() + 1h;
 };
 

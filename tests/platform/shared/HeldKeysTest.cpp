@@ -35,9 +35,8 @@ class HeldKeysTest : public ::testing::Test {
 
     KeyQueue queue;
     RunControl control;
-    FrameExchange frames;
     NoEffects effects;
-    KeyRouter router{WindowLink{queue, control, frames}, effects};
+    KeyRouter router{queue, control, effects};
     HeldKeys held{router};
     const Clock::time_point start = Clock::time_point{} + 1h;
 };

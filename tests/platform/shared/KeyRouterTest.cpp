@@ -58,9 +58,8 @@ class KeyRouterTable : public ::testing::TestWithParam<RouterCase> {};
 TEST_P(KeyRouterTable, QueuesPausesAndActs) {
     KeyQueue queue;
     RunControl control;
-    FrameExchange frames;
     RecordingEffects effects;
-    KeyRouter router(WindowLink{queue, control, frames}, effects);
+    KeyRouter router(queue, control, effects);
     for (const KeyDown& key : GetParam().keys) {
         router.press(key);
     }
@@ -116,11 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeyRouter, WakesTheGameForEveryKeyResumeAndStop) {
     KeyQueue queue;
     RunControl control;
-    FrameExchange frames;
     CountingWaker waker;
     control.setGameWaker(waker);
     RecordingEffects effects;
-    KeyRouter router(WindowLink{queue, control, frames}, effects);
+    KeyRouter router(queue, control, effects);
 
     router.press(kSix);
     EXPECT_EQ(waker.wakes, 1) << "a queued key";

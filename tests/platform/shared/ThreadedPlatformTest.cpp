@@ -139,10 +139,12 @@ TEST_P(HeldPoll, PollKeyIsHeldWhilePausedUntilReleased) {
 
     if (GetParam() == Release::Resume) {
         control.resume();
+        EXPECT_EQ(poll.get(), "8");
     } else {
         control.requestStop();
+        EXPECT_THROW(poll.get(), ThreadedPlatform::Stopped) << "the stop ends the game thread";
+        EXPECT_EQ(platform.keys().size(), 1U) << "a stopped game takes no more keys";
     }
-    EXPECT_EQ(poll.get(), "8");
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, HeldPoll, ::testing::Values(Release::Resume, Release::Stop),
@@ -230,6 +232,11 @@ TEST_P(WaitEndsEarly, OnAKeyGoingDownOrAStop) {
             source.processMs += 3'600'000;
         }
     };
+    if (GetParam() == Event::Stop) {
+        EXPECT_THROW(platform.waitSeconds(3600), ThreadedPlatform::Stopped);
+        EXPECT_LT(source.reads, 10);
+        return;
+    }
     platform.waitSeconds(3600);
     EXPECT_LT(source.reads, 10);
     // The key stays queued for the game.
@@ -280,6 +287,66 @@ TEST_F(ThreadedPlatformTest, WaitSecondsHoldsWhilePausedAndDoesNotCountThePause)
     window.join();
     EXPECT_EQ(control.holds(), 1U);
     EXPECT_GE(source.processMs - clockAtResume, 50U);
+}
+
+}  // namespace
+}  // namespace racer
+
+namespace racer {
+namespace {
+
+// A backend that ends its game thread in a way of its own, as the page parks it.
+class ParkingPlatform final : public ThreadedPlatform {
+  public:
+    struct Parked {};
+    using ThreadedPlatform::ThreadedPlatform;
+    int ends = 0;
+
+  protected:
+    [[noreturn]] void endGameThread() override {
+        ++ends;
+        throw Parked{};
+    }
+};
+
+// Every threaded backend honours a stop at the game's next poll or wait, whoever runs it: the
+// game thread of a plain platform ends by Stopped, a backend's own ending replaces it, and the
+// game thread that runs the whole game returns.
+TEST(ThreadedPlatformStop, EndsTheGameThreadAtItsNextPollOrWait) {
+    SteppingClockSource source;
+    RunControl control;
+    control.requestStop();
+    ThreadedPlatform plain(GameClock(source, 0, 0), control);
+    EXPECT_THROW(plain.pollKey(), ThreadedPlatform::Stopped);
+    EXPECT_THROW(plain.waitSeconds(1), ThreadedPlatform::Stopped);
+    EXPECT_NO_THROW(plain.waitSeconds(0)) << "a wait of nothing waits for nothing";
+
+    ParkingPlatform parking(GameClock(source, 0, 0), control);
+    EXPECT_THROW(parking.pollKey(), ParkingPlatform::Parked);
+    EXPECT_THROW(parking.waitSeconds(1), ParkingPlatform::Parked);
+    EXPECT_EQ(parking.ends, 2);
+}
+
+TEST(ThreadedPlatformStop, AGameThreadThatPollsForeverEndsWhenStopped) {
+    SteppingClockSource source;
+    RunControl control;
+    ThreadedPlatform platform(GameClock(source, 0, 0), control);
+    std::atomic<std::uint64_t> polls{0};
+    std::thread game([&] {
+        try {
+            for (;;) {
+                platform.pollKey();
+                ++polls;
+            }
+        } catch (const ThreadedPlatform::Stopped&) {
+        }
+    });
+    while (polls.load() < 100) {
+        std::this_thread::yield();
+    }
+    control.requestStop();
+    game.join();
+    EXPECT_GE(polls.load(), 100U);
 }
 
 }  // namespace

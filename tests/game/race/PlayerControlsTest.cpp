@@ -1,4 +1,4 @@
-#include "race/PlayerControls.h"
+#include "game/race/PlayerControls.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "course/LevelTable.h"
 #include "game/core/GameState.h"
+#include "game/course/LevelTable.h"
 #include "platform/headless/ScriptedPlatform.h"
 
 namespace racer {

@@ -1,12 +1,12 @@
-#include "course/SceneRedraw.h"
+#include "game/course/SceneRedraw.h"
 
 #include <array>
 #include <cstddef>
 #include <string_view>
 
-#include "course/LevelTable.h"
 #include "game/core/CarCatalogue.h"
 #include "game/core/GameState.h"
+#include "game/course/LevelTable.h"
 #include "platform/shared/NumberConversions.h"
 #include "platform/shared/Platform.h"
 

@@ -1,4 +1,4 @@
-#include "course/SceneRedraw.h"
+#include "game/course/SceneRedraw.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "course/LevelTable.h"
 #include "game/core/CarCatalogue.h"
 #include "game/core/GameState.h"
+#include "game/course/LevelTable.h"
+#include "game/race/PlayerControls.h"
+#include "game/race/RivalDriver.h"
 #include "platform/headless/ScriptedPlatform.h"
 #include "platform/shared/GameClock.h"
 #include "platform/shared/Random.h"
-#include "race/PlayerControls.h"
-#include "race/RivalDriver.h"
 #include "tests/support/FrameCompare.h"
 
 namespace racer {

@@ -1,4 +1,4 @@
-#include "course/LevelTable.h"
+#include "game/course/LevelTable.h"
 
 #include <cstddef>
 #include <utility>

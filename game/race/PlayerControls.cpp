@@ -1,4 +1,4 @@
-#include "race/PlayerControls.h"
+#include "game/race/PlayerControls.h"
 
 #include <array>
 #include <string_view>

@@ -1,10 +1,10 @@
-#include "race/RivalDriver.h"
+#include "game/race/RivalDriver.h"
 
 #include <array>
 #include <cstddef>
 
-#include "course/LevelTable.h"
 #include "game/core/GameState.h"
+#include "game/course/LevelTable.h"
 #include "platform/shared/NumberConversions.h"
 #include "platform/shared/Platform.h"
 

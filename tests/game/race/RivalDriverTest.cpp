@@ -1,4 +1,4 @@
-#include "race/RivalDriver.h"
+#include "game/race/RivalDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "course/LevelTable.h"
 #include "game/core/GameState.h"
+#include "game/course/LevelTable.h"
 #include "platform/headless/ScriptedPlatform.h"
 #include "platform/shared/Random.h"
 
