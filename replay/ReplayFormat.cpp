@@ -1,11 +1,18 @@
 #include "replay/ReplayFormat.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <system_error>
 #include <utility>
 
 #include "platform/shared/GameClock.h"
+#include "platform/shared/KeyTranslation.h"
 
 namespace racer {
 
@@ -140,52 +147,95 @@ std::string quoteStart(std::string_view line) {
     return "\"" + shown + "\"";
 }
 
-class Parser {
-  public:
-    explicit Parser(std::string_view text) : text_(text) {}
+// Whether a line of the header could still become the header.
+bool couldBeHeader(std::string_view start) {
+    const std::string header = std::string(kReplayHeader) + " ";
+    const std::size_t common = std::min(start.size(), header.size());
+    return start.substr(0, common) == std::string_view(header).substr(0, common);
+}
 
-    std::variant<Replay, ReplayFileError> run() {
-        if (text_.empty()) {
-            return fail(1, "the file is empty, not a Passage Racer replay");
-        }
-        for (;;) {
-            const std::size_t end = text_.find('\n', at_);
-            if (end == std::string_view::npos) {
-                break;  // an unfinished last line, or none
-            }
-            const std::string_view line = text_.substr(at_, end - at_);
-            ++lineNumber_;
-            if (auto error = takeLine(line)) {
-                return std::move(*error);
-            }
-            at_ = end + 1;
-            blockLines_ += 1;
+}  // namespace
+
+class ReplayReader::Lines {
+  public:
+    std::optional<ReplayFileError> feed(std::string_view bytes) {
+        while (!failed_) {
             if (closed_) {
-                if (at_ != text_.size()) {
-                    return fail(lineNumber_ + 1, "text follows the closing line");
+                if (!bytes.empty()) {
+                    failed_ = ReplayFileError{lineNumber_ + 1, "text follows the closing line"};
                 }
-                replay_.lastLine = lineNumber_;
-                return std::move(replay_);
+                break;
             }
+            const std::size_t end = bytes.find('\n');
+            const std::string_view piece = bytes.substr(0, end);
+            if (pending_.size() + piece.size() > kLongestReplayLine) {
+                failed_ = tooLong();
+                break;
+            }
+            if (end == std::string_view::npos) {
+                pending_ += piece;
+                if (lineNumber_ == 0 && !couldBeHeader(pending_)) {
+                    failed_ = notAReplay();
+                }
+                break;
+            }
+            std::string_view line = piece;
+            if (!pending_.empty()) {
+                pending_ += piece;
+                line = pending_;
+            }
+            ++lineNumber_;
+            failed_ = takeLine(line);
+            pending_.clear();
+            bytes.remove_prefix(end + 1);
+        }
+        return failed_;
+    }
+
+    std::variant<Replay, ReplayFileError> finish() {
+        if (failed_) {
+            return *failed_;
+        }
+        if (!closed_ && !pending_.empty() && pending_.starts_with("end ")) {
+            // A whole closing line without its line feed, which a transfer may drop; a killed
+            // recording's unfinished one is ignored below.
+            // A closing line that fails changes nothing.
+            ++lineNumber_;
+            if (takeLine(pending_)) {
+                --lineNumber_;
+            }
+        }
+        if (closed_) {
+            replay_.lastLine = lineNumber_;
+            return std::move(replay_);
         }
         // No closing line: the file was cut short.
         if (lineNumber_ == 0) {
-            const std::string_view start = text_.substr(0, kReplayHeader.size());
-            return fail(1, kReplayHeader.substr(0, start.size()) == start
-                               ? "the file is cut short within its first line"
-                               : "not a Passage Racer replay (it does not begin with \"" +
-                                     std::string(kReplayHeader) + "\")");
+            if (pending_.empty()) {
+                return ReplayFileError{1, "the file is empty, not a Passage Racer replay"};
+            }
+            return ReplayFileError{1, "the file is cut short within its first line"};
         }
         if (lineNumber_ < 2) {
-            return fail(2, "the file is cut short before its start line");
+            return ReplayFileError{2, "the file is cut short before its start line"};
         }
         replay_.lastLine = lineNumber_;
         return std::move(replay_);
     }
 
   private:
-    static std::variant<Replay, ReplayFileError> fail(int line, std::string what) {
-        return ReplayFileError{line, std::move(what)};
+    [[nodiscard]] ReplayFileError notAReplay() const {
+        return {1, "not a Passage Racer replay (it does not begin with \"" +
+                       std::string(kReplayHeader) + "\")"};
+    }
+
+    [[nodiscard]] ReplayFileError tooLong() const {
+        if (lineNumber_ == 0) {
+            return notAReplay();
+        }
+        return {lineNumber_ + 1, "the line is longer than any line of a replay (more than " +
+                                     std::to_string(kLongestReplayLine) +
+                                     " bytes): the file is no replay or was damaged"};
     }
 
     std::optional<ReplayFileError> error(std::string what) const {
@@ -193,14 +243,42 @@ class Parser {
     }
 
     std::optional<ReplayFileError> takeLine(std::string_view line) {
+        if (line.ends_with('\r')) {
+            if (lineNumber_ == 1 && !couldBeHeader(line)) {
+                return notAReplay();
+            }
+            return error(
+                "the line ends with a carriage return: the file's line ends were changed, e.g. by "
+                "a Windows editor or a mail program");
+        }
+        std::optional<ReplayFileError> wrong;
+        bool checksumLine = false;
         if (lineNumber_ == 1) {
-            return takeHeader(line);
+            wrong = takeHeader(line);
+        } else if (lineNumber_ == 2) {
+            wrong = takeStart(line);
+        } else {
+            Fields fields(line);
+            const std::string_view kind = fields.next().value_or("");
+            checksumLine = kind == "s";
+            wrong = takeBody(kind, fields, line);
         }
-        if (lineNumber_ == 2) {
-            return takeStart(line);
+        if (wrong) {
+            return wrong;
         }
-        Fields fields(line);
-        const std::string_view kind = fields.next().value_or("");
+        if (checksumLine) {
+            blockCrc_ = 0;
+            blockLines_ = 0;
+        } else {
+            blockCrc_ = crc32(line, blockCrc_);
+            blockCrc_ = crc32("\n", blockCrc_);
+            blockLines_ += 1;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<ReplayFileError> takeBody(std::string_view kind, Fields& fields,
+                                            std::string_view line) {
         if (kind == "s") {
             return takeChecksum(fields);
         }
@@ -225,8 +303,7 @@ class Parser {
     std::optional<ReplayFileError> takeHeader(std::string_view line) {
         if (line.substr(0, kReplayHeader.size()) != kReplayHeader ||
             line.substr(kReplayHeader.size(), 1) != " ") {
-            return error("not a Passage Racer replay (it does not begin with \"" +
-                         std::string(kReplayHeader) + "\")");
+            return notAReplay();
         }
         const std::string_view version = line.substr(kReplayHeader.size() + 1);
         const auto number = decimal(version, std::numeric_limits<std::uint32_t>::max());
@@ -273,6 +350,9 @@ class Parser {
                     "the key must be one character, or NUL and a scan code, written as "
                     "the format says");
             }
+            if (!isQueuedKey(*key)) {
+                return error("the key " + escapeKey(*key) + " is one that no keyboard gives");
+            }
             input.keyLength = static_cast<std::uint8_t>(key->size());
             key->copy(input.key.data(), key->size());
         }
@@ -316,10 +396,10 @@ class Parser {
         if (!sum) {
             return error("a checksum is eight lowercase hex digits");
         }
-        const std::string_view block = text_.substr(blockStart_, at_ - blockStart_);
-        if (crc32(block) != *sum) {
-            return error("the checksum does not match lines " + std::to_string(blockFirstLine_) +
-                         " to " + std::to_string(lineNumber_ - 1) +
+        if (blockCrc_ != *sum) {
+            return error("the checksum does not match lines " +
+                         std::to_string(lineNumber_ - blockLines_) + " to " +
+                         std::to_string(lineNumber_ - 1) +
                          ": the file was changed after it was written");
         }
         return std::nullopt;
@@ -333,14 +413,7 @@ class Parser {
         if (!fields.atEnd()) {
             return error("the line has more fields than its kind");
         }
-        if (auto wrong = checkBlock(field)) {
-            return wrong;
-        }
-        // The next block begins after this line.
-        blockStart_ = text_.find('\n', at_) + 1;
-        blockFirstLine_ = lineNumber_ + 1;
-        blockLines_ = -1;  // counted up to 0 for this line
-        return std::nullopt;
+        return checkBlock(field);
     }
 
     std::optional<ReplayFileError> takeEnd(Fields& fields) {
@@ -363,20 +436,76 @@ class Parser {
         return std::nullopt;
     }
 
-    std::string_view text_;
-    std::size_t at_ = 0;
+    // The unfinished line so far.
+    std::string pending_;
     int lineNumber_ = 0;
-    // Lines since the last checksum line, and where those began.
+    // Lines since the last checksum line, and their checksum.
     int blockLines_ = 0;
-    std::size_t blockStart_ = 0;
-    int blockFirstLine_ = 1;
+    std::uint32_t blockCrc_ = 0;
     std::uint64_t lastCall_ = 0;
     std::uint64_t lastMs_ = 0;
     bool closed_ = false;
+    std::optional<ReplayFileError> failed_;
     Replay replay_;
 };
 
-}  // namespace
+ReplayReader::ReplayReader() : lines_(std::make_unique<Lines>()) {}
+
+ReplayReader::~ReplayReader() = default;
+
+std::optional<ReplayFileError> ReplayReader::feed(std::string_view bytes) {
+    return lines_->feed(bytes);
+}
+
+std::variant<Replay, ReplayFileError> ReplayReader::finish() {
+    return lines_->finish();
+}
+
+std::variant<Replay, ReplayFileError> parseReplay(std::string_view text) {
+    ReplayReader reader;
+    if (auto error = reader.feed(text)) {
+        return std::move(*error);
+    }
+    return reader.finish();
+}
+
+std::variant<Replay, std::string> readReplayFile(const std::string& path) {
+    const auto cannotRead = [&path](int error) {
+        return path + ": cannot be read: " + std::strerror(error);
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return cannotRead(errno);
+    }
+    ReplayReader reader;
+    std::array<char, 65536> chunk{};
+    std::optional<ReplayFileError> wrong;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return cannotRead(error);
+        }
+        if (got == 0) {
+            break;
+        }
+        wrong = reader.feed({chunk.data(), static_cast<std::size_t>(got)});
+        if (wrong) {
+            break;
+        }
+    }
+    ::close(fd);
+    auto parsed =
+        wrong ? std::variant<Replay, ReplayFileError>(std::move(*wrong)) : reader.finish();
+    if (const auto* error = std::get_if<ReplayFileError>(&parsed)) {
+        return path + ": line " + std::to_string(error->line) + ": " + error->what;
+    }
+    return std::get<Replay>(std::move(parsed));
+}
 
 std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) {
     crc = ~crc;
@@ -411,10 +540,6 @@ std::string escapeKey(std::string_view key) {
         }
     }
     return out;
-}
-
-std::variant<Replay, ReplayFileError> parseReplay(std::string_view text) {
-    return Parser(text).run();
 }
 
 }  // namespace racer

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,10 +73,41 @@ struct ReplayFileError {
     std::string what;
 };
 
-// Reads a whole file's text. A last line without its line end is ignored, as a line a killed
-// recording did not finish; a file without its closing line parses (as cut short) up to there.
-// Every other departure from the format is an error on its line.
+// The longest line a reader takes: far beyond any a recording writes (pass 0's checkpoint grows
+// by two digits a selection page), short enough that an endless line is refused at once.
+inline constexpr std::size_t kLongestReplayLine = std::size_t{1} << 20;
+
+// Reads a replay as its bytes come, checking each line as it is complete, so that a file that is
+// no replay is refused at its first wrong line, however much follows. A last line without its
+// line end counts when it is a whole closing line (a file whose final line feed was lost), and is
+// otherwise ignored, as a line a killed recording did not finish; a file without its closing
+// line reads (as cut short) up to there. Every other departure from the format is an error on
+// its line.
+class ReplayReader {
+  public:
+    ReplayReader();
+    ~ReplayReader();
+    ReplayReader(const ReplayReader&) = delete;
+    ReplayReader& operator=(const ReplayReader&) = delete;
+
+    // The next bytes of the file: the first fault, as soon as it is known (and at every later
+    // call).
+    [[nodiscard]] std::optional<ReplayFileError> feed(std::string_view bytes);
+    // The file has no more bytes.
+    [[nodiscard]] std::variant<Replay, ReplayFileError> finish();
+
+  private:
+    class Lines;
+    std::unique_ptr<Lines> lines_;
+};
+
+// Reads a whole file's text with a ReplayReader.
 [[nodiscard]] std::variant<Replay, ReplayFileError> parseReplay(std::string_view text);
+
+// Reads the replay in the file at `path`, or says in one line ("FILE: line N: ...", "FILE: cannot
+// be read: ...") why there is none. Reading stops at the first wrong line, so that an endless
+// or binary input is refused at once.
+[[nodiscard]] std::variant<Replay, std::string> readReplayFile(const std::string& path);
 
 // Pieces shared by the writer and the reader ---------------------------------------------------
 

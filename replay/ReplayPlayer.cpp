@@ -38,6 +38,12 @@ std::string describe(const ReplayOutcome& outcome) {
             return "line " + std::to_string(outcome.line) +
                    ": the file is cut short (it has no closing line); the " + counts +
                    " up to there match";
+        case ReplayOutcome::Kind::Unchecked:
+            return "line " + std::to_string(outcome.line) + ": pass " +
+                   std::to_string(outcome.pass) + " has no checkpoint for its phase " +
+                   std::string(phaseName(outcome.phase)) +
+                   ", though the recording goes on: checkpoints were removed, trimmed or moved, "
+                   "and nothing from there on can be verified";
         case ReplayOutcome::Kind::Departed:
             break;
     }
@@ -96,6 +102,23 @@ void ReplayPlayer::depart(std::uint64_t pass, GamePhase phase, std::string how, 
 void ReplayPlayer::departHere(std::string how, int line) {
     // pass_ moves on once a SceneRedraw has run; the one that runs already begins the next.
     depart(running_ == GamePhase::SceneRedraw ? pass_ + 1 : pass_, running_, std::move(how), line);
+}
+
+void ReplayPlayer::requireChecked(GamePhase ran) {
+    // A recording closed between a phase's last call and its digest counts that call and has
+    // no digest for it: only a phase that ends at the recording's last call may lack one.
+    if (!replay_->totalCalls || calls_ >= *replay_->totalCalls) {
+        return;
+    }
+    ReplayOutcome outcome;
+    outcome.kind = ReplayOutcome::Kind::Unchecked;
+    outcome.passes = passesMatched_;
+    outcome.keys = keys_;
+    outcome.line = nextLine();
+    outcome.pass = pass_;
+    outcome.phase = ran;
+    stage_->end(outcome);
+    std::abort();
 }
 
 void ReplayPlayer::endIfCutShortDone() {
@@ -244,7 +267,9 @@ void ReplayPlayer::afterPhase(GamePhase ran, GamePhase next, const GameState& st
         ++pass_;
         phasesChecked_ = 0;
     }
-    if (pass_ < checkpoints.size()) {
+    if (pass_ >= checkpoints.size()) {
+        requireChecked(ran);
+    } else {
         const ReplayCheckpoint& checkpoint = checkpoints[static_cast<std::size_t>(pass_)];
         const bool last = pass_ + 1 == checkpoints.size();
         if (phasesChecked_ == checkpoint.digestCount) {
@@ -255,6 +280,7 @@ void ReplayPlayer::afterPhase(GamePhase ran, GamePhase next, const GameState& st
                            std::to_string(checkpoint.digestCount) + " phases",
                        checkpoint.line);
             }
+            requireChecked(ran);
         } else {
             if (replay_->digests[checkpoint.firstDigest + phasesChecked_] != digest) {
                 depart(pass_, ran, "the frame or the state differs from the recording's checkpoint",

@@ -17,13 +17,15 @@ struct ReplayOutcome {
         Completed,  // every call of the recording replayed and every checkpoint matched
         CutShort,   // the file has no closing line; everything up to its last line matched
         Departed,   // the run departs from the recording
+        Unchecked,  // a pass the recorded run went through has no checkpoint, or too few
     };
     Kind kind = Kind::Completed;
     std::uint64_t passes = 0;  // passes whose checkpoints all matched
     std::uint64_t keys = 0;    // keys replayed
     // The last line of the file, or for a departure the line that the run does not match.
     int line = 0;
-    // Departed: the pass and phase where the run departs, and how.
+    // Departed: the pass and phase where the run departs, and how. Unchecked: the first pass
+    // without its checkpoint, and the phase that has no digest.
     std::uint64_t pass = 0;
     GamePhase phase = GamePhase::StartUp;
     std::string how;
@@ -99,6 +101,9 @@ class ReplayPlayer final : public Platform {
     [[noreturn]] void depart(std::uint64_t pass, GamePhase phase, std::string how, int line);
     // Departs in the phase that runs.
     [[noreturn]] void departHere(std::string how, int line);
+    // A phase of the recorded run that ended before the recording did has no digest in the
+    // file: whatever followed was never checked.
+    void requireChecked(GamePhase ran);
 
     const Replay* replay_;
     ReplayStage* stage_;
