@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -223,6 +226,21 @@ class ReplayReader::Lines {
         return std::move(replay_);
     }
 
+    void takeRead(Replay& into) {
+        for (ReplayCheckpoint& checkpoint : replay_.checkpoints) {
+            into.checkpoints.push_back(checkpoint);
+        }
+        into.inputs.insert(into.inputs.end(), replay_.inputs.begin(), replay_.inputs.end());
+        into.digests.insert(into.digests.end(), replay_.digests.begin(), replay_.digests.end());
+        digestsTaken_ += replay_.digests.size();
+        replay_.inputs.clear();
+        replay_.checkpoints.clear();
+        replay_.digests.clear();
+    }
+
+    [[nodiscard]] std::uint32_t startTimeOfDayMs() const { return replay_.startTimeOfDayMs; }
+    [[nodiscard]] int linesRead() const { return lineNumber_; }
+
   private:
     [[nodiscard]] ReplayFileError notAReplay() const {
         return {1, "not a Passage Racer replay (it does not begin with \"" +
@@ -372,12 +390,13 @@ class ReplayReader::Lines {
         if (!pass || digests.empty() || digests.size() % 2 != 0 || !fields.atEnd()) {
             return error("a checkpoint needs a pass number and two hex digits per phase");
         }
-        const std::uint64_t expected = replay_.checkpoints.size();
+        const std::uint64_t expected = checkpointsRead_;
         if (*pass != expected) {
             return error("checkpoint of pass " + std::to_string(*pass) + " where pass " +
                          std::to_string(expected) + " belongs");
         }
-        ReplayCheckpoint checkpoint{*pass, replay_.digests.size(), digests.size() / 2, lineNumber_};
+        ReplayCheckpoint checkpoint{*pass, digestsTaken_ + replay_.digests.size(),
+                                    digests.size() / 2, lineNumber_};
         for (std::size_t i = 0; i < digests.size(); i += 2) {
             const int high = hexValue(digests[i]);
             const int low = hexValue(digests[i + 1]);
@@ -387,6 +406,7 @@ class ReplayReader::Lines {
             replay_.digests.push_back(static_cast<std::uint8_t>(high * 16 + low));
         }
         replay_.checkpoints.push_back(checkpoint);
+        ++checkpointsRead_;
         return std::nullopt;
     }
 
@@ -446,6 +466,9 @@ class ReplayReader::Lines {
     std::uint64_t lastMs_ = 0;
     bool closed_ = false;
     std::optional<ReplayFileError> failed_;
+    // Moved out by takeRead, and read in all.
+    std::size_t digestsTaken_ = 0;
+    std::uint64_t checkpointsRead_ = 0;
     Replay replay_;
 };
 
@@ -461,50 +484,121 @@ std::variant<Replay, ReplayFileError> ReplayReader::finish() {
     return lines_->finish();
 }
 
-std::variant<Replay, ReplayFileError> parseReplay(std::string_view text) {
-    ReplayReader reader;
-    if (auto error = reader.feed(text)) {
-        return std::move(*error);
-    }
-    return reader.finish();
+void ReplayReader::takeRead(Replay& into) {
+    lines_->takeRead(into);
 }
 
-std::variant<Replay, std::string> readReplayFile(const std::string& path) {
-    const auto cannotRead = [&path](int error) {
-        return path + ": cannot be read: " + std::strerror(error);
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return cannotRead(errno);
+std::uint32_t ReplayReader::startTimeOfDayMs() const {
+    return lines_->startTimeOfDayMs();
+}
+
+int ReplayReader::linesRead() const {
+    return lines_->linesRead();
+}
+
+ReplayQueue::ReplayQueue(const Replay& replay)
+    : startTimeOfDayMs_(replay.startTimeOfDayMs),
+      inputs_(replay.inputs.begin(), replay.inputs.end()),
+      checkpoints_(replay.checkpoints.begin(), replay.checkpoints.end()),
+      digests_(replay.digests.begin(), replay.digests.end()),
+      ended_(true),
+      totalCalls_(replay.totalCalls),
+      lastLine_(replay.lastLine) {}
+
+ReplayQueue::ReplayQueue(ReadMore read)
+    : reader_(std::make_unique<ReplayReader>()), read_(std::move(read)) {
+    // The start line comes second: the clock needs it before the run's first call.
+    while (reader_->linesRead() < 2 && readMore()) {
     }
-    ReplayReader reader;
-    std::array<char, 65536> chunk{};
-    std::optional<ReplayFileError> wrong;
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return cannotRead(error);
-        }
-        if (got == 0) {
-            break;
-        }
-        wrong = reader.feed({chunk.data(), static_cast<std::size_t>(got)});
-        if (wrong) {
-            break;
-        }
+    startTimeOfDayMs_ = reader_->startTimeOfDayMs();
+}
+
+void ReplayQueue::take(Replay& read) {
+    inputs_.insert(inputs_.end(), read.inputs.begin(), read.inputs.end());
+    checkpoints_.insert(checkpoints_.end(), read.checkpoints.begin(), read.checkpoints.end());
+    digests_.insert(digests_.end(), read.digests.begin(), read.digests.end());
+    if (!read.inputs.empty()) {
+        lastLine_ = std::max(lastLine_, read.inputs.back().line);
     }
-    ::close(fd);
-    auto parsed =
-        wrong ? std::variant<Replay, ReplayFileError>(std::move(*wrong)) : reader.finish();
-    if (const auto* error = std::get_if<ReplayFileError>(&parsed)) {
-        return path + ": line " + std::to_string(error->line) + ": " + error->what;
+    if (!read.checkpoints.empty()) {
+        lastLine_ = std::max(lastLine_, read.checkpoints.back().line);
     }
-    return std::get<Replay>(std::move(parsed));
+    if (inputs_.size() > kMostAhead || checkpoints_.size() > kMostAhead) {
+        error_ = ReplayFileError{
+            lastLine_, "more than " + std::to_string(kMostAhead) +
+                           " inputs or checkpoints lie between a pass's first line and its "
+                           "checkpoint, more than any run writes"};
+        ended_ = true;
+    }
+}
+
+bool ReplayQueue::readMore() {
+    if (ended_) {
+        return false;
+    }
+    const std::string_view bytes = read_();
+    Replay read;
+    if (bytes.empty()) {
+        ended_ = true;
+        auto whole = reader_->finish();
+        if (auto* error = std::get_if<ReplayFileError>(&whole)) {
+            error_ = std::move(*error);
+            return false;
+        }
+        Replay& rest = std::get<Replay>(whole);
+        totalCalls_ = rest.totalCalls;
+        take(rest);
+        lastLine_ = rest.lastLine;
+        return false;
+    }
+    if (auto error = reader_->feed(bytes)) {
+        error_ = std::move(error);
+        ended_ = true;
+        return false;
+    }
+    reader_->takeRead(read);
+    lastLine_ = reader_->linesRead();
+    take(read);
+    return !ended_;
+}
+
+const ReplayInput* ReplayQueue::nextInput() {
+    while (inputs_.empty() && readMore()) {
+    }
+    return inputs_.empty() ? nullptr : &inputs_.front();
+}
+
+void ReplayQueue::popInput() {
+    inputs_.pop_front();
+}
+
+const ReplayCheckpoint* ReplayQueue::checkpoint(std::uint64_t pass) {
+    while ((checkpoints_.empty() || checkpoints_.back().pass < pass) && readMore()) {
+    }
+    if (checkpoints_.empty() || pass < checkpoints_.front().pass ||
+        pass > checkpoints_.back().pass) {
+        return nullptr;
+    }
+    return &checkpoints_[static_cast<std::size_t>(pass - checkpoints_.front().pass)];
+}
+
+std::uint8_t ReplayQueue::digest(const ReplayCheckpoint& checkpoint, std::size_t phase) const {
+    return digests_[checkpoint.firstDigest - digestBase_ + phase];
+}
+
+void ReplayQueue::dropCheckpointsBefore(std::uint64_t pass) {
+    while (!checkpoints_.empty() && checkpoints_.front().pass < pass) {
+        const ReplayCheckpoint& gone = checkpoints_.front();
+        const std::size_t end = gone.firstDigest + gone.digestCount;
+        digests_.erase(digests_.begin(),
+                       digests_.begin() + static_cast<std::ptrdiff_t>(end - digestBase_));
+        digestBase_ = end;
+        checkpoints_.pop_front();
+    }
+}
+
+bool ReplayQueue::anyCheckpointAfter(std::uint64_t pass) {
+    return checkpoint(pass + 1) != nullptr;
 }
 
 std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) {
@@ -540,6 +634,110 @@ std::string escapeKey(std::string_view key) {
         }
     }
     return out;
+}
+
+std::variant<Replay, ReplayFileError> parseReplay(std::string_view text) {
+    ReplayReader reader;
+    if (auto error = reader.feed(text)) {
+        return std::move(*error);
+    }
+    return reader.finish();
+}
+
+namespace {
+
+// A file read a piece at a time.
+class FileReader {
+  public:
+    explicit FileReader(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), error_(fd_ < 0 ? errno : 0) {}
+    ~FileReader() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // The next bytes; empty at the end or on a fault (error()).
+    std::string_view next() {
+        while (fd_ >= 0 && error_ == 0) {
+            const ssize_t got = ::read(fd_, chunk_.data(), chunk_.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                error_ = errno;
+                break;
+            }
+            return {chunk_.data(), static_cast<std::size_t>(got)};
+        }
+        return {};
+    }
+    [[nodiscard]] int error() const { return error_; }
+
+  private:
+    int fd_;
+    int error_;
+    std::array<char, 65536> chunk_{};
+};
+
+std::string cannotRead(const std::string& path, int error) {
+    return path + ": cannot be read: " + std::strerror(error);
+}
+
+std::string faultLine(const std::string& path, const ReplayFileError& error) {
+    return path + ": line " + std::to_string(error.line) + ": " + error.what;
+}
+
+// Reads the file through `reader` up to its end or its first fault.
+std::variant<Replay, std::string> readThrough(const std::string& path, bool keep) {
+    FileReader file(path);
+    ReplayReader reader;
+    Replay dropped;
+    for (;;) {
+        const std::string_view bytes = file.next();
+        if (file.error() != 0) {
+            return cannotRead(path, file.error());
+        }
+        if (bytes.empty()) {
+            break;
+        }
+        if (auto wrong = reader.feed(bytes)) {
+            return faultLine(path, *wrong);
+        }
+        if (!keep) {
+            dropped = Replay{};
+            reader.takeRead(dropped);
+        }
+    }
+    auto parsed = reader.finish();
+    if (const auto* error = std::get_if<ReplayFileError>(&parsed)) {
+        return faultLine(path, *error);
+    }
+    return std::get<Replay>(std::move(parsed));
+}
+
+}  // namespace
+
+std::variant<Replay, std::string> readReplayFile(const std::string& path) {
+    return readThrough(path, true);
+}
+
+std::optional<std::string> checkReplayFile(const std::string& path) {
+    auto read = readThrough(path, false);
+    if (auto* line = std::get_if<std::string>(&read)) {
+        return std::move(*line);
+    }
+    return std::nullopt;
+}
+
+std::variant<ReplayQueue, std::string> streamReplayFile(const std::string& path) {
+    auto file = std::make_shared<FileReader>(path);
+    if (file->error() != 0) {
+        return cannotRead(path, file->error());
+    }
+    return ReplayQueue([file] { return file->next(); });
 }
 
 }  // namespace racer

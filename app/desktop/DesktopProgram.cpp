@@ -46,17 +46,22 @@ constexpr std::string_view kProgram = "passage-racer";
     std::_Exit(exitCode);
 }
 
-Replay readReplayOrFail(const std::string& path) {
-    auto replay = readReplayFile(path);
+// The replay in a file, read through once to check it and then again as the replay goes, so that
+// no file, however long, is held in memory; or one line why there is none, and the exit.
+ReplayQueue openReplayOrFail(const std::string& path) {
+    if (const auto error = checkReplayFile(path)) {
+        fail(*error);
+    }
+    auto replay = streamReplayFile(path);
     if (const auto* error = std::get_if<std::string>(&replay)) {
         fail(*error);
     }
-    return std::get<Replay>(std::move(replay));
+    return std::get<ReplayQueue>(std::move(replay));
 }
 
 // Headless, as fast as it can: one line, and 0 only when every checkpoint matched.
 [[noreturn]] void verify(const std::string& path) {
-    const ReplayOutcome outcome = verifyReplay(readReplayOrFail(path));
+    const ReplayOutcome outcome = verifyReplay(openReplayOrFail(path));
     const std::string line = path + ": " + describe(outcome);
     if (!outcome.matched()) {
         fail(line);
@@ -92,9 +97,9 @@ void addExitObserver(WindowHooks& hooks, std::function<int(int)> observer) {
 [[noreturn]] void runWithWindow(const ProgramOptions& options, SystemClockSource& clockSource,
                                 WindowHooks hooks, const char* programPath) {
     // Read before the display is touched: a bad file is told without one.
-    std::optional<Replay> replay;
+    std::optional<ReplayQueue> replay;
     if (options.mode == ProgramOptions::Mode::Replay) {
-        replay = readReplayOrFail(options.file);
+        replay.emplace(openReplayOrFail(options.file));
     }
     // Before any thread starts, so that they all leave these signals to the one waiting.
     std::optional<QuitSignals> quitSignals;
@@ -161,7 +166,7 @@ void addExitObserver(WindowHooks& hooks, std::function<int(int)> observer) {
                 std::fprintf(stderr, "%s: %s\n", file.c_str(), describe(outcome).c_str());
             }
         });
-        player.emplace(*replay, *stage);
+        player.emplace(std::move(*replay), *stage);
         addExitObserver(hooks, [&replayFailed](int exitCode) {
             return exitCode == 0 && replayFailed ? 1 : exitCode;
         });

@@ -270,6 +270,48 @@ TEST(ReplayFile, ReadsPieceByPieceAndRefusesEarly) {
     EXPECT_EQ(refused->line, 1);
 }
 
+// A replay that reads its file as it goes, a few bytes at a time, plays as one read whole.
+TEST(ReplayFile, AReplayReadAsItGoesPlaysAsOneReadWhole) {
+    const std::string whole = goldenRecording();
+    FramePixels wholeFrame{};
+    const ReplayOutcome fromWhole =
+        verifyReplay(std::get<Replay>(parseReplay(whole)), {}, &wholeFrame);
+
+    std::size_t at = 0;
+    ReplayQueue queue([&whole, &at]() -> std::string_view {
+        const std::string_view piece = std::string_view(whole).substr(at, 7);
+        at += piece.size();
+        return piece;
+    });
+    FramePixels streamedFrame{};
+    const ReplayOutcome streamed = verifyReplay(std::move(queue), {}, &streamedFrame);
+
+    EXPECT_EQ(describe(streamed), describe(fromWhole));
+    EXPECT_TRUE(streamedFrame == wholeFrame);
+}
+
+// Lines a run would have to hold ahead of it without end: a file that puts more inputs than a
+// reader keeps between a pass's start and its checkpoint is refused, not held.
+TEST(ReplayFile, AReplayHoldsOnlySoManyLinesAheadOfTheRun) {
+    std::string text = "passage-racer replay 1\nstart 0\n";
+    // The start-up meets some of them before its checkpoint is looked for.
+    constexpr std::size_t kMarks = 2 * ReplayQueue::kMostAhead;
+    for (std::size_t i = 0; i < kMarks; ++i) {
+        text += "t 1 0\n";
+    }
+    text = resum(text + "end " + std::to_string(kMarks) + " 00000000\n");
+    std::size_t at = 0;
+    ReplayQueue queue([&text, &at]() -> std::string_view {
+        const std::string_view piece = std::string_view(text).substr(at, 65536);
+        at += piece.size();
+        return piece;
+    });
+    const ReplayOutcome outcome = verifyReplay(std::move(queue));
+    EXPECT_EQ(outcome.kind, ReplayOutcome::Kind::Unreadable) << describe(outcome);
+    EXPECT_NE(describe(outcome).find("more than any run writes"), std::string::npos)
+        << describe(outcome);
+}
+
 // The keys of the game written the one way the reader takes.
 TEST(ReplayFile, KeysAreWrittenPrintableOrEscaped) {
     EXPECT_EQ(escapeKey("6"), "6");
