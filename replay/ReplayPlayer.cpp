@@ -178,6 +178,17 @@ const ReplayInput* ReplayPlayer::meet(Call call) {
                            std::string(kCallNames.at(static_cast<std::size_t>(call))),
                        next->line);
         }
+        // A recording writes a pass's inputs before its checkpoint: one after it is out of
+        // place, whatever the checksums say.
+        const std::uint64_t runningPass = running_ == GamePhase::SceneRedraw ? pass_ + 1 : pass_;
+        if (const ReplayCheckpoint* own = replay_.checkpoint(runningPass);
+            own != nullptr && own->line < next->line) {
+            departHere("the recording's checkpoint of pass " + std::to_string(runningPass) +
+                           " on line " + std::to_string(own->line) +
+                           " is out of place: it comes before this input of its pass",
+                       next->line);
+        }
+        endIfUnreadable();
         met_ = *next;
         replay_.popInput();
         lastMetCall_ = calls_;
@@ -289,6 +300,16 @@ void ReplayPlayer::afterPhase(GamePhase ran, GamePhase next, const GameState& st
                        std::to_string(phasesChecked_),
                    ended->line);
         }
+        if (const ReplayInput* unmet = replay_.nextInput();
+            ended != nullptr && unmet != nullptr && unmet->line < ended->line) {
+            depart(pass_ + 1, ran,
+                   "the recording's checkpoint of pass " + std::to_string(pass_) + " on line " +
+                       std::to_string(ended->line) +
+                       " is out of place: it comes after an input the run did not meet in that "
+                       "pass",
+                   unmet->line);
+        }
+        endIfUnreadable();
         ++pass_;
         phasesChecked_ = 0;
         replay_.dropCheckpointsBefore(pass_);

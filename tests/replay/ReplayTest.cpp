@@ -244,6 +244,42 @@ std::uint64_t passBefore(std::string_view text, int number) {
     return 0;
 }
 
+// A checkpoint moved among its pass's inputs, either way, is out of place, whatever the
+// checksums say: the recording writes a pass's inputs before its checkpoint.
+TEST(ReplayForgeryOrder, ACheckpointMovedAmongItsPassesInputsIsRefused) {
+    const std::string text = recordScripted(goldenScript, testing::kGoldenTimeOfDayMs).text;
+    // The race's first key ends pass 1; pass 2 begins with its walls' clock reading.
+    const int key = findLine(text, "k ", 3);
+    const int checkpoint = findLine(text, "p 1 ");
+    ASSERT_EQ(checkpoint, key + 1);
+    const std::string keyLine(lineAt(text, key));
+    const std::string checkpointLine(lineAt(text, checkpoint));
+    const std::string before =
+        replaceLine(replaceLine(text, key, checkpointLine), checkpoint, keyLine);
+
+    const ReplayOutcome early = verifyReplay(parsed(resum(before)));
+    EXPECT_EQ(early.kind, ReplayOutcome::Kind::Departed) << describe(early);
+    EXPECT_NE(describe(early).find("checkpoint of pass 1 on line " + std::to_string(key) +
+                                   " is out of place"),
+              std::string::npos)
+        << describe(early);
+
+    // The other way: pass 1's checkpoint after the next input, the first of pass 2.
+    std::string moved;
+    for (int line = 1; line <= findLine(text, "end "); ++line) {
+        if (line != checkpoint) {
+            moved += std::string(lineAt(text, line)) + "\n";
+        }
+        if (line == checkpoint + 1) {
+            ASSERT_FALSE(lineAt(text, line).starts_with("p ")) << "no input between two passes";
+            moved += checkpointLine + "\n";
+        }
+    }
+    const ReplayOutcome late = verifyReplay(parsed(resum(moved)));
+    EXPECT_EQ(late.kind, ReplayOutcome::Kind::Departed) << describe(late);
+    EXPECT_NE(describe(late).find("is out of place"), std::string::npos) << describe(late);
+}
+
 // A file whose checkpoints were taken out, trimmed or cut down is never verified, whatever its
 // checksums say: the replay names the first pass the recorded run went through without one.
 struct Forgery {
