@@ -1,11 +1,21 @@
 #include "replay/ReplayFormat.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstddef>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <utility>
 
 #include "platform/shared/GameClock.h"
+#include "platform/shared/KeyTranslation.h"
 
 namespace racer {
 
@@ -140,52 +150,110 @@ std::string quoteStart(std::string_view line) {
     return "\"" + shown + "\"";
 }
 
-class Parser {
-  public:
-    explicit Parser(std::string_view text) : text_(text) {}
+// Whether a line of the header could still become the header.
+bool couldBeHeader(std::string_view start) {
+    const std::string header = std::string(kReplayHeader) + " ";
+    const std::size_t common = std::min(start.size(), header.size());
+    return start.substr(0, common) == std::string_view(header).substr(0, common);
+}
 
-    std::variant<Replay, ReplayFileError> run() {
-        if (text_.empty()) {
-            return fail(1, "the file is empty, not a Passage Racer replay");
-        }
-        for (;;) {
-            const std::size_t end = text_.find('\n', at_);
-            if (end == std::string_view::npos) {
-                break;  // an unfinished last line, or none
-            }
-            const std::string_view line = text_.substr(at_, end - at_);
-            ++lineNumber_;
-            if (auto error = takeLine(line)) {
-                return std::move(*error);
-            }
-            at_ = end + 1;
-            blockLines_ += 1;
+}  // namespace
+
+class ReplayReader::Lines {
+  public:
+    std::optional<ReplayFileError> feed(std::string_view bytes) {
+        while (!failed_) {
             if (closed_) {
-                if (at_ != text_.size()) {
-                    return fail(lineNumber_ + 1, "text follows the closing line");
+                if (!bytes.empty()) {
+                    failed_ = ReplayFileError{lineNumber_ + 1, "text follows the closing line"};
                 }
-                replay_.lastLine = lineNumber_;
-                return std::move(replay_);
+                break;
             }
+            const std::size_t end = bytes.find('\n');
+            const std::string_view piece = bytes.substr(0, end);
+            if (pending_.size() + piece.size() > kLongestReplayLine) {
+                failed_ = tooLong();
+                break;
+            }
+            if (end == std::string_view::npos) {
+                pending_ += piece;
+                if (lineNumber_ == 0 && !couldBeHeader(pending_)) {
+                    failed_ = notAReplay();
+                }
+                break;
+            }
+            std::string_view line = piece;
+            if (!pending_.empty()) {
+                pending_ += piece;
+                line = pending_;
+            }
+            ++lineNumber_;
+            failed_ = takeLine(line);
+            pending_.clear();
+            bytes.remove_prefix(end + 1);
+        }
+        return failed_;
+    }
+
+    std::variant<Replay, ReplayFileError> finish() {
+        if (failed_) {
+            return *failed_;
+        }
+        if (!closed_ && !pending_.empty() && pending_.starts_with("end ")) {
+            // A whole closing line without its line feed, which a transfer may drop; a killed
+            // recording's unfinished one is ignored below.
+            // A closing line that fails changes nothing.
+            ++lineNumber_;
+            if (takeLine(pending_)) {
+                --lineNumber_;
+            }
+        }
+        if (closed_) {
+            replay_.lastLine = lineNumber_;
+            return std::move(replay_);
         }
         // No closing line: the file was cut short.
         if (lineNumber_ == 0) {
-            const std::string_view start = text_.substr(0, kReplayHeader.size());
-            return fail(1, kReplayHeader.substr(0, start.size()) == start
-                               ? "the file is cut short within its first line"
-                               : "not a Passage Racer replay (it does not begin with \"" +
-                                     std::string(kReplayHeader) + "\")");
+            if (pending_.empty()) {
+                return ReplayFileError{1, "the file is empty, not a Passage Racer replay"};
+            }
+            return ReplayFileError{1, "the file is cut short within its first line"};
         }
         if (lineNumber_ < 2) {
-            return fail(2, "the file is cut short before its start line");
+            return ReplayFileError{2, "the file is cut short before its start line"};
         }
         replay_.lastLine = lineNumber_;
         return std::move(replay_);
     }
 
+    void takeRead(Replay& into) {
+        for (ReplayCheckpoint& checkpoint : replay_.checkpoints) {
+            into.checkpoints.push_back(checkpoint);
+        }
+        into.inputs.insert(into.inputs.end(), replay_.inputs.begin(), replay_.inputs.end());
+        into.digests.insert(into.digests.end(), replay_.digests.begin(), replay_.digests.end());
+        digestsTaken_ += replay_.digests.size();
+        replay_.inputs.clear();
+        replay_.checkpoints.clear();
+        replay_.digests.clear();
+    }
+
+    [[nodiscard]] std::uint32_t startTimeOfDayMs() const { return replay_.startTimeOfDayMs; }
+    [[nodiscard]] int linesRead() const { return lineNumber_; }
+
   private:
-    static std::variant<Replay, ReplayFileError> fail(int line, std::string what) {
-        return ReplayFileError{line, std::move(what)};
+    [[nodiscard]] ReplayFileError notAReplay() const {
+        return {1, "not a Passage Racer replay (it does not begin with \"" +
+                       std::string(kReplayHeader) + "\")"};
+    }
+
+    [[nodiscard]] ReplayFileError tooLong() const {
+        if (lineNumber_ == 0) {
+            return notAReplay();
+        }
+        return {lineNumber_ + 1, "the line is longer than any line of a replay (more than " +
+                                     std::to_string(kLongestReplayLine) +
+                                     " bytes): the file is no replay or was damaged"};
     }
 
     std::optional<ReplayFileError> error(std::string what) const {
@@ -193,14 +261,42 @@ class Parser {
     }
 
     std::optional<ReplayFileError> takeLine(std::string_view line) {
+        if (line.ends_with('\r')) {
+            if (lineNumber_ == 1 && !couldBeHeader(line)) {
+                return notAReplay();
+            }
+            return error(
+                "the line ends with a carriage return: the file's line ends were changed, e.g. by "
+                "a Windows editor or a mail program");
+        }
+        std::optional<ReplayFileError> wrong;
+        bool checksumLine = false;
         if (lineNumber_ == 1) {
-            return takeHeader(line);
+            wrong = takeHeader(line);
+        } else if (lineNumber_ == 2) {
+            wrong = takeStart(line);
+        } else {
+            Fields fields(line);
+            const std::string_view kind = fields.next().value_or("");
+            checksumLine = kind == "s";
+            wrong = takeBody(kind, fields, line);
         }
-        if (lineNumber_ == 2) {
-            return takeStart(line);
+        if (wrong) {
+            return wrong;
         }
-        Fields fields(line);
-        const std::string_view kind = fields.next().value_or("");
+        if (checksumLine) {
+            blockCrc_ = 0;
+            blockLines_ = 0;
+        } else {
+            blockCrc_ = crc32(line, blockCrc_);
+            blockCrc_ = crc32("\n", blockCrc_);
+            blockLines_ += 1;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<ReplayFileError> takeBody(std::string_view kind, Fields& fields,
+                                            std::string_view line) {
         if (kind == "s") {
             return takeChecksum(fields);
         }
@@ -225,8 +321,7 @@ class Parser {
     std::optional<ReplayFileError> takeHeader(std::string_view line) {
         if (line.substr(0, kReplayHeader.size()) != kReplayHeader ||
             line.substr(kReplayHeader.size(), 1) != " ") {
-            return error("not a Passage Racer replay (it does not begin with \"" +
-                         std::string(kReplayHeader) + "\")");
+            return notAReplay();
         }
         const std::string_view version = line.substr(kReplayHeader.size() + 1);
         const auto number = decimal(version, std::numeric_limits<std::uint32_t>::max());
@@ -273,6 +368,9 @@ class Parser {
                     "the key must be one character, or NUL and a scan code, written as "
                     "the format says");
             }
+            if (!isQueuedKey(*key)) {
+                return error("the key " + escapeKey(*key) + " is one that no keyboard gives");
+            }
             input.keyLength = static_cast<std::uint8_t>(key->size());
             key->copy(input.key.data(), key->size());
         }
@@ -292,12 +390,13 @@ class Parser {
         if (!pass || digests.empty() || digests.size() % 2 != 0 || !fields.atEnd()) {
             return error("a checkpoint needs a pass number and two hex digits per phase");
         }
-        const std::uint64_t expected = replay_.checkpoints.size();
+        const std::uint64_t expected = checkpointsRead_;
         if (*pass != expected) {
             return error("checkpoint of pass " + std::to_string(*pass) + " where pass " +
                          std::to_string(expected) + " belongs");
         }
-        ReplayCheckpoint checkpoint{*pass, replay_.digests.size(), digests.size() / 2, lineNumber_};
+        ReplayCheckpoint checkpoint{*pass, digestsTaken_ + replay_.digests.size(),
+                                    digests.size() / 2, lineNumber_};
         for (std::size_t i = 0; i < digests.size(); i += 2) {
             const int high = hexValue(digests[i]);
             const int low = hexValue(digests[i + 1]);
@@ -307,6 +406,7 @@ class Parser {
             replay_.digests.push_back(static_cast<std::uint8_t>(high * 16 + low));
         }
         replay_.checkpoints.push_back(checkpoint);
+        ++checkpointsRead_;
         return std::nullopt;
     }
 
@@ -316,10 +416,10 @@ class Parser {
         if (!sum) {
             return error("a checksum is eight lowercase hex digits");
         }
-        const std::string_view block = text_.substr(blockStart_, at_ - blockStart_);
-        if (crc32(block) != *sum) {
-            return error("the checksum does not match lines " + std::to_string(blockFirstLine_) +
-                         " to " + std::to_string(lineNumber_ - 1) +
+        if (blockCrc_ != *sum) {
+            return error("the checksum does not match lines " +
+                         std::to_string(lineNumber_ - blockLines_) + " to " +
+                         std::to_string(lineNumber_ - 1) +
                          ": the file was changed after it was written");
         }
         return std::nullopt;
@@ -333,14 +433,7 @@ class Parser {
         if (!fields.atEnd()) {
             return error("the line has more fields than its kind");
         }
-        if (auto wrong = checkBlock(field)) {
-            return wrong;
-        }
-        // The next block begins after this line.
-        blockStart_ = text_.find('\n', at_) + 1;
-        blockFirstLine_ = lineNumber_ + 1;
-        blockLines_ = -1;  // counted up to 0 for this line
-        return std::nullopt;
+        return checkBlock(field);
     }
 
     std::optional<ReplayFileError> takeEnd(Fields& fields) {
@@ -363,20 +456,150 @@ class Parser {
         return std::nullopt;
     }
 
-    std::string_view text_;
-    std::size_t at_ = 0;
+    // The unfinished line so far.
+    std::string pending_;
     int lineNumber_ = 0;
-    // Lines since the last checksum line, and where those began.
+    // Lines since the last checksum line, and their checksum.
     int blockLines_ = 0;
-    std::size_t blockStart_ = 0;
-    int blockFirstLine_ = 1;
+    std::uint32_t blockCrc_ = 0;
     std::uint64_t lastCall_ = 0;
     std::uint64_t lastMs_ = 0;
     bool closed_ = false;
+    std::optional<ReplayFileError> failed_;
+    // Moved out by takeRead, and read in all.
+    std::size_t digestsTaken_ = 0;
+    std::uint64_t checkpointsRead_ = 0;
     Replay replay_;
 };
 
-}  // namespace
+ReplayReader::ReplayReader() : lines_(std::make_unique<Lines>()) {}
+
+ReplayReader::~ReplayReader() = default;
+
+std::optional<ReplayFileError> ReplayReader::feed(std::string_view bytes) {
+    return lines_->feed(bytes);
+}
+
+std::variant<Replay, ReplayFileError> ReplayReader::finish() {
+    return lines_->finish();
+}
+
+void ReplayReader::takeRead(Replay& into) {
+    lines_->takeRead(into);
+}
+
+std::uint32_t ReplayReader::startTimeOfDayMs() const {
+    return lines_->startTimeOfDayMs();
+}
+
+int ReplayReader::linesRead() const {
+    return lines_->linesRead();
+}
+
+ReplayQueue::ReplayQueue(const Replay& replay)
+    : startTimeOfDayMs_(replay.startTimeOfDayMs),
+      inputs_(replay.inputs.begin(), replay.inputs.end()),
+      checkpoints_(replay.checkpoints.begin(), replay.checkpoints.end()),
+      digests_(replay.digests.begin(), replay.digests.end()),
+      ended_(true),
+      totalCalls_(replay.totalCalls),
+      lastLine_(replay.lastLine) {}
+
+ReplayQueue::ReplayQueue(ReadMore read)
+    : reader_(std::make_unique<ReplayReader>()), read_(std::move(read)) {
+    // The start line comes second: the clock needs it before the run's first call.
+    while (reader_->linesRead() < 2 && readMore()) {
+    }
+    startTimeOfDayMs_ = reader_->startTimeOfDayMs();
+}
+
+void ReplayQueue::take(Replay& read) {
+    inputs_.insert(inputs_.end(), read.inputs.begin(), read.inputs.end());
+    checkpoints_.insert(checkpoints_.end(), read.checkpoints.begin(), read.checkpoints.end());
+    digests_.insert(digests_.end(), read.digests.begin(), read.digests.end());
+    if (!read.inputs.empty()) {
+        lastLine_ = std::max(lastLine_, read.inputs.back().line);
+    }
+    if (!read.checkpoints.empty()) {
+        lastLine_ = std::max(lastLine_, read.checkpoints.back().line);
+    }
+    if (inputs_.size() > kMostAhead || checkpoints_.size() > kMostAhead) {
+        error_ = ReplayFileError{
+            lastLine_, "more than " + std::to_string(kMostAhead) +
+                           " inputs or checkpoints lie between a pass's first line and its "
+                           "checkpoint, more than any run writes"};
+        ended_ = true;
+    }
+}
+
+bool ReplayQueue::readMore() {
+    if (ended_) {
+        return false;
+    }
+    const std::string_view bytes = read_();
+    Replay read;
+    if (bytes.empty()) {
+        ended_ = true;
+        auto whole = reader_->finish();
+        if (auto* error = std::get_if<ReplayFileError>(&whole)) {
+            error_ = std::move(*error);
+            return false;
+        }
+        Replay& rest = std::get<Replay>(whole);
+        totalCalls_ = rest.totalCalls;
+        take(rest);
+        lastLine_ = rest.lastLine;
+        return false;
+    }
+    if (auto error = reader_->feed(bytes)) {
+        error_ = std::move(error);
+        ended_ = true;
+        return false;
+    }
+    reader_->takeRead(read);
+    lastLine_ = reader_->linesRead();
+    take(read);
+    return !ended_;
+}
+
+const ReplayInput* ReplayQueue::nextInput() {
+    while (inputs_.empty() && readMore()) {
+    }
+    return inputs_.empty() ? nullptr : &inputs_.front();
+}
+
+void ReplayQueue::popInput() {
+    inputs_.pop_front();
+}
+
+const ReplayCheckpoint* ReplayQueue::checkpoint(std::uint64_t pass) {
+    while ((checkpoints_.empty() || checkpoints_.back().pass < pass) && readMore()) {
+    }
+    if (checkpoints_.empty() || pass < checkpoints_.front().pass ||
+        pass > checkpoints_.back().pass) {
+        return nullptr;
+    }
+    return &checkpoints_[static_cast<std::size_t>(pass - checkpoints_.front().pass)];
+}
+
+std::uint8_t ReplayQueue::digest(const ReplayCheckpoint& checkpoint, std::size_t phase) const {
+    return digests_[checkpoint.firstDigest - digestBase_ + phase];
+}
+
+void ReplayQueue::dropCheckpointsBefore(std::uint64_t pass) {
+    while (!checkpoints_.empty() && checkpoints_.front().pass < pass) {
+        const ReplayCheckpoint& gone = checkpoints_.front();
+        const std::size_t end = gone.firstDigest + gone.digestCount;
+        digests_.erase(digests_.begin(),
+                       digests_.begin() + static_cast<std::ptrdiff_t>(end - digestBase_));
+        digestBase_ = end;
+        checkpoints_.pop_front();
+    }
+}
+
+bool ReplayQueue::anyCheckpointAfter(std::uint64_t pass) {
+    return checkpoint(pass + 1) != nullptr;
+}
 
 std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) {
     crc = ~crc;
@@ -414,7 +637,107 @@ std::string escapeKey(std::string_view key) {
 }
 
 std::variant<Replay, ReplayFileError> parseReplay(std::string_view text) {
-    return Parser(text).run();
+    ReplayReader reader;
+    if (auto error = reader.feed(text)) {
+        return std::move(*error);
+    }
+    return reader.finish();
+}
+
+namespace {
+
+// A file read a piece at a time.
+class FileReader {
+  public:
+    explicit FileReader(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), error_(fd_ < 0 ? errno : 0) {}
+    ~FileReader() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // The next bytes; empty at the end or on a fault (error()).
+    std::string_view next() {
+        while (fd_ >= 0 && error_ == 0) {
+            const ssize_t got = ::read(fd_, chunk_.data(), chunk_.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                error_ = errno;
+                break;
+            }
+            return {chunk_.data(), static_cast<std::size_t>(got)};
+        }
+        return {};
+    }
+    [[nodiscard]] int error() const { return error_; }
+
+  private:
+    int fd_;
+    int error_;
+    std::array<char, 65536> chunk_{};
+};
+
+std::string cannotRead(const std::string& path, int error) {
+    return path + ": cannot be read: " + std::strerror(error);
+}
+
+std::string faultLine(const std::string& path, const ReplayFileError& error) {
+    return path + ": line " + std::to_string(error.line) + ": " + error.what;
+}
+
+// Reads the file through `reader` up to its end or its first fault.
+std::variant<Replay, std::string> readThrough(const std::string& path, bool keep) {
+    FileReader file(path);
+    ReplayReader reader;
+    Replay dropped;
+    for (;;) {
+        const std::string_view bytes = file.next();
+        if (file.error() != 0) {
+            return cannotRead(path, file.error());
+        }
+        if (bytes.empty()) {
+            break;
+        }
+        if (auto wrong = reader.feed(bytes)) {
+            return faultLine(path, *wrong);
+        }
+        if (!keep) {
+            dropped = Replay{};
+            reader.takeRead(dropped);
+        }
+    }
+    auto parsed = reader.finish();
+    if (const auto* error = std::get_if<ReplayFileError>(&parsed)) {
+        return faultLine(path, *error);
+    }
+    return std::get<Replay>(std::move(parsed));
+}
+
+}  // namespace
+
+std::variant<Replay, std::string> readReplayFile(const std::string& path) {
+    return readThrough(path, true);
+}
+
+std::optional<std::string> checkReplayFile(const std::string& path) {
+    auto read = readThrough(path, false);
+    if (auto* line = std::get_if<std::string>(&read)) {
+        return std::move(*line);
+    }
+    return std::nullopt;
+}
+
+std::variant<ReplayQueue, std::string> streamReplayFile(const std::string& path) {
+    auto file = std::make_shared<FileReader>(path);
+    if (file->error() != 0) {
+        return cannotRead(path, file->error());
+    }
+    return ReplayQueue([file] { return file->next(); });
 }
 
 }  // namespace racer

@@ -38,6 +38,14 @@ std::string describe(const ReplayOutcome& outcome) {
             return "line " + std::to_string(outcome.line) +
                    ": the file is cut short (it has no closing line); the " + counts +
                    " up to there match";
+        case ReplayOutcome::Kind::Unchecked:
+            return "line " + std::to_string(outcome.line) + ": pass " +
+                   std::to_string(outcome.pass) + " has no checkpoint for its phase " +
+                   std::string(phaseName(outcome.phase)) +
+                   ", though the recording goes on: checkpoints were removed, trimmed or moved, "
+                   "and nothing from there on can be verified";
+        case ReplayOutcome::Kind::Unreadable:
+            return "line " + std::to_string(outcome.line) + ": " + outcome.how;
         case ReplayOutcome::Kind::Departed:
             break;
     }
@@ -46,27 +54,42 @@ std::string describe(const ReplayOutcome& outcome) {
            ", phase " + std::string(phaseName(outcome.phase)) + ": " + outcome.how;
 }
 
-ReplayPlayer::ReplayPlayer(const Replay& replay, ReplayStage& stage)
-    : replay_(&replay), stage_(&stage), platform_(&stage.platform()) {}
+ReplayPlayer::ReplayPlayer(ReplayQueue replay, ReplayStage& stage)
+    : replay_(std::move(replay)), stage_(&stage), platform_(&stage.platform()) {}
 
-bool ReplayPlayer::allChecked() const {
-    const auto& checkpoints = replay_->checkpoints;
-    if (checkpoints.empty()) {
-        return true;
-    }
-    return pass_ + 1 > checkpoints.size() ||
-           (pass_ + 1 == checkpoints.size() && phasesChecked_ == checkpoints.back().digestCount);
+bool ReplayPlayer::allChecked() {
+    // Nothing beyond the pass that runs, and all of its checkpoint met.
+    const ReplayCheckpoint* checkpoint = replay_.checkpoint(pass_);
+    const bool all = !replay_.anyCheckpointAfter(pass_) &&
+                     (checkpoint == nullptr || phasesChecked_ == checkpoint->digestCount);
+    endIfUnreadable();
+    return all;
 }
 
-int ReplayPlayer::nextLine() const {
+int ReplayPlayer::nextLine() {
     int line = std::numeric_limits<int>::max();
-    if (nextInput_ < replay_->inputs.size()) {
-        line = replay_->inputs[nextInput_].line;
+    if (const ReplayInput* input = replay_.nextInput()) {
+        line = input->line;
     }
-    if (pass_ < replay_->checkpoints.size()) {
-        line = std::min(line, replay_->checkpoints[static_cast<std::size_t>(pass_)].line);
+    if (const ReplayCheckpoint* checkpoint = replay_.checkpoint(pass_)) {
+        line = std::min(line, checkpoint->line);
     }
-    return line == std::numeric_limits<int>::max() ? replay_->lastLine : line;
+    return line == std::numeric_limits<int>::max() ? replay_.lastLine() : line;
+}
+
+void ReplayPlayer::endIfUnreadable() {
+    if (const auto& error = replay_.error()) {
+        ReplayOutcome outcome;
+        outcome.kind = ReplayOutcome::Kind::Unreadable;
+        outcome.passes = passesMatched_;
+        outcome.keys = keys_;
+        outcome.line = error->line;
+        outcome.pass = pass_;
+        outcome.phase = running_;
+        outcome.how = error->what;
+        stage_->end(outcome);
+        std::abort();
+    }
 }
 
 void ReplayPlayer::end(ReplayOutcome::Kind kind) {
@@ -74,7 +97,7 @@ void ReplayPlayer::end(ReplayOutcome::Kind kind) {
     outcome.kind = kind;
     outcome.passes = passesMatched_;
     outcome.keys = keys_;
-    outcome.line = replay_->lastLine;
+    outcome.line = replay_.lastLine();
     stage_->end(outcome);
     // A virtual call is not known to end the run, though every stage's end does.
     std::abort();
@@ -98,17 +121,38 @@ void ReplayPlayer::departHere(std::string how, int line) {
     depart(running_ == GamePhase::SceneRedraw ? pass_ + 1 : pass_, running_, std::move(how), line);
 }
 
+void ReplayPlayer::requireChecked(GamePhase ran) {
+    // A recording closed between a phase's last call and its digest counts that call and has
+    // no digest for it: only a phase that ends at the recording's last call may lack one.
+    const auto& totalCalls = replay_.totalCalls();
+    if (!totalCalls || calls_ >= *totalCalls) {
+        return;
+    }
+    ReplayOutcome outcome;
+    outcome.kind = ReplayOutcome::Kind::Unchecked;
+    outcome.passes = passesMatched_;
+    outcome.keys = keys_;
+    outcome.line = nextLine();
+    outcome.pass = pass_;
+    outcome.phase = ran;
+    stage_->end(outcome);
+    std::abort();
+}
+
 void ReplayPlayer::endIfCutShortDone() {
-    if (!replay_->totalCalls && nextInput_ == replay_->inputs.size() && allChecked()) {
+    if (replay_.nextInput() == nullptr && !replay_.totalCalls() && allChecked()) {
         end(ReplayOutcome::Kind::CutShort);
     }
 }
 
 const ReplayInput* ReplayPlayer::meet(Call call) {
     endIfCutShortDone();
-    if (replay_->totalCalls && calls_ > *replay_->totalCalls) {
+    const ReplayInput* next = replay_.nextInput();
+    endIfUnreadable();
+    const auto& totalCalls = replay_.totalCalls();
+    if (totalCalls && calls_ > *totalCalls) {
         if (!allChecked()) {
-            departHere("the recording ends at call " + std::to_string(*replay_->totalCalls) +
+            departHere("the recording ends at call " + std::to_string(*totalCalls) +
                            " with checkpoints the run has not reached",
                        nextLine());
         }
@@ -120,43 +164,59 @@ const ReplayInput* ReplayPlayer::meet(Call call) {
                        " calls, the run has not reached it",
                    nextLine());
     }
-    const ReplayInput* met = nullptr;
-    const auto& inputs = replay_->inputs;
-    if (nextInput_ < inputs.size() && inputs[nextInput_].call == calls_) {
-        const ReplayInput& input = inputs[nextInput_];
-        const bool fits = input.kind == InputKind::Mark ||
-                          (input.kind == InputKind::Key && call == Call::Poll) ||
-                          (input.kind == InputKind::Clock && call == Call::Clock) ||
-                          (input.kind == InputKind::Wait && call == Call::Wait);
+    if (next != nullptr && next->call == calls_) {
+        const bool fits = next->kind == InputKind::Mark ||
+                          (next->kind == InputKind::Key && call == Call::Poll) ||
+                          (next->kind == InputKind::Clock && call == Call::Clock) ||
+                          (next->kind == InputKind::Wait && call == Call::Wait);
         if (!fits) {
             constexpr std::array<std::string_view, 4> kCallNames{
                 "polls the keyboard", "reads the clock", "waits",
                 "draws, prints or takes a random number"};
-            departHere("the recording has " + std::string(inputName(input.kind)) + " at call " +
+            departHere("the recording has " + std::string(inputName(next->kind)) + " at call " +
                            std::to_string(calls_) + ", where the run " +
                            std::string(kCallNames.at(static_cast<std::size_t>(call))),
-                       input.line);
+                       next->line);
         }
-        ++nextInput_;
+        // A recording writes a pass's inputs before its checkpoint: one after it is out of
+        // place, whatever the checksums say.
+        const std::uint64_t runningPass = running_ == GamePhase::SceneRedraw ? pass_ + 1 : pass_;
+        if (const ReplayCheckpoint* own = replay_.checkpoint(runningPass);
+            own != nullptr && own->line < next->line) {
+            departHere("the recording's checkpoint of pass " + std::to_string(runningPass) +
+                           " on line " + std::to_string(own->line) +
+                           " is out of place: it comes before this input of its pass",
+                       next->line);
+        }
+        endIfUnreadable();
+        met_ = *next;
+        replay_.popInput();
         lastMetCall_ = calls_;
-        stage_->paceTo(input.ms);
-        if (input.kind == InputKind::Clock) {
-            clockMs_ = static_cast<std::uint32_t>(input.ms);
+        stage_->paceTo(met_.ms);
+        if (met_.kind == InputKind::Clock) {
+            clockMs_ = static_cast<std::uint32_t>(met_.ms);
         }
-        met = &input;
+        next = replay_.nextInput();
+        endIfUnreadable();
+        // The next call at which anything of the above can happen.
+        setNextEvent(next);
+        return &met_;
     }
-    // The next call at which anything of the above can happen.
+    setNextEvent(next);
+    return nullptr;
+}
+
+void ReplayPlayer::setNextEvent(const ReplayInput* next) {
     nextEvent_ = lastMetCall_ + kMostCallsBetweenLines + 1;
-    if (replay_->totalCalls) {
-        nextEvent_ = std::min(nextEvent_, *replay_->totalCalls + 1);
-    } else if (nextInput_ == inputs.size()) {
+    if (const auto& totalCalls = replay_.totalCalls()) {
+        nextEvent_ = std::min(nextEvent_, *totalCalls + 1);
+    } else if (next == nullptr) {
         // Cut short, its inputs used up: the end may come at any call.
         nextEvent_ = calls_ + 1;
     }
-    if (nextInput_ < inputs.size()) {
-        nextEvent_ = std::min(nextEvent_, inputs[nextInput_].call);
+    if (next != nullptr) {
+        nextEvent_ = std::min(nextEvent_, next->call);
     }
-    return met;
 }
 
 void ReplayPlayer::setScreenMode() {
@@ -215,7 +275,7 @@ void ReplayPlayer::waitSeconds(double /*seconds*/) {
 
 float ReplayPlayer::readClock() {
     arrive(Call::Clock);
-    return clockReadingAt(clockMs_ + replay_->startTimeOfDayMs);
+    return clockReadingAt(clockMs_ + replay_.startTimeOfDayMs());
 }
 
 void ReplayPlayer::reseed(double seed) {
@@ -231,40 +291,52 @@ float ReplayPlayer::nextRandom() {
 void ReplayPlayer::afterPhase(GamePhase ran, GamePhase next, const GameState& state) {
     const std::uint8_t digest =
         digest_.next(ran, state, calls_, platform_->random().state(), platform_->frame());
-    const auto& checkpoints = replay_->checkpoints;
     if (ran == GamePhase::SceneRedraw) {
-        if (pass_ < checkpoints.size() &&
-            phasesChecked_ < checkpoints[static_cast<std::size_t>(pass_)].digestCount) {
+        const ReplayCheckpoint* ended = replay_.checkpoint(pass_);
+        if (ended != nullptr && phasesChecked_ < ended->digestCount) {
             depart(pass_ + 1, ran,
                    "the recording's pass " + std::to_string(pass_) + " has " +
-                       std::to_string(checkpoints[static_cast<std::size_t>(pass_)].digestCount) +
-                       " phases, the run's " + std::to_string(phasesChecked_),
-                   checkpoints[static_cast<std::size_t>(pass_)].line);
+                       std::to_string(ended->digestCount) + " phases, the run's " +
+                       std::to_string(phasesChecked_),
+                   ended->line);
         }
+        if (const ReplayInput* unmet = replay_.nextInput();
+            ended != nullptr && unmet != nullptr && unmet->line < ended->line) {
+            depart(pass_ + 1, ran,
+                   "the recording's checkpoint of pass " + std::to_string(pass_) + " on line " +
+                       std::to_string(ended->line) +
+                       " is out of place: it comes after an input the run did not meet in that "
+                       "pass",
+                   unmet->line);
+        }
+        endIfUnreadable();
         ++pass_;
         phasesChecked_ = 0;
+        replay_.dropCheckpointsBefore(pass_);
     }
-    if (pass_ < checkpoints.size()) {
-        const ReplayCheckpoint& checkpoint = checkpoints[static_cast<std::size_t>(pass_)];
-        const bool last = pass_ + 1 == checkpoints.size();
-        if (phasesChecked_ == checkpoint.digestCount) {
-            // The last checkpoint may stop within its pass: the recording ended there.
-            if (!last) {
-                depart(pass_, ran,
-                       "the recording's pass " + std::to_string(pass_) + " has only " +
-                           std::to_string(checkpoint.digestCount) + " phases",
-                       checkpoint.line);
-            }
-        } else {
-            if (replay_->digests[checkpoint.firstDigest + phasesChecked_] != digest) {
-                depart(pass_, ran, "the frame or the state differs from the recording's checkpoint",
-                       checkpoint.line);
-            }
-            ++phasesChecked_;
-            lastMetCall_ = calls_;
-            if (phasesChecked_ == checkpoint.digestCount) {
-                passesMatched_ = pass_ + 1;
-            }
+    const ReplayCheckpoint* checkpoint = replay_.checkpoint(pass_);
+    endIfUnreadable();
+    if (checkpoint == nullptr) {
+        requireChecked(ran);
+    } else if (phasesChecked_ == checkpoint->digestCount) {
+        // The last checkpoint may stop within its pass: the recording ended there.
+        if (replay_.anyCheckpointAfter(pass_)) {
+            depart(pass_, ran,
+                   "the recording's pass " + std::to_string(pass_) + " has only " +
+                       std::to_string(checkpoint->digestCount) + " phases",
+                   checkpoint->line);
+        }
+        endIfUnreadable();
+        requireChecked(ran);
+    } else {
+        if (replay_.digest(*checkpoint, phasesChecked_) != digest) {
+            depart(pass_, ran, "the frame or the state differs from the recording's checkpoint",
+                   checkpoint->line);
+        }
+        ++phasesChecked_;
+        lastMetCall_ = calls_;
+        if (phasesChecked_ == checkpoint->digestCount) {
+            passesMatched_ = pass_ + 1;
         }
     }
     running_ = next;
@@ -292,10 +364,9 @@ class HeadlessStage final : public ReplayStage {
 
 }  // namespace
 
-ReplayOutcome verifyReplay(const Replay& replay, const PhaseObserver& watch,
-                           FramePixels* lastFrame) {
+ReplayOutcome verifyReplay(ReplayQueue replay, const PhaseObserver& watch, FramePixels* lastFrame) {
     HeadlessStage stage;
-    ReplayPlayer player(replay, stage);
+    ReplayPlayer player(std::move(replay), stage);
     GameState state;
     try {
         runGame(state, player, [&](GamePhase ran, GamePhase next, const GameState& s) {

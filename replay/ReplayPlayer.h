@@ -14,16 +14,19 @@ namespace racer {
 // How a replay ended.
 struct ReplayOutcome {
     enum class Kind : std::uint8_t {
-        Completed,  // every call of the recording replayed and every checkpoint matched
-        CutShort,   // the file has no closing line; everything up to its last line matched
-        Departed,   // the run departs from the recording
+        Completed,   // every call of the recording replayed and every checkpoint matched
+        CutShort,    // the file has no closing line; everything up to its last line matched
+        Departed,    // the run departs from the recording
+        Unchecked,   // a pass the recorded run went through has no checkpoint, or too few
+        Unreadable,  // a fault of the file, found as the replay read it (`how`)
     };
     Kind kind = Kind::Completed;
     std::uint64_t passes = 0;  // passes whose checkpoints all matched
     std::uint64_t keys = 0;    // keys replayed
     // The last line of the file, or for a departure the line that the run does not match.
     int line = 0;
-    // Departed: the pass and phase where the run departs, and how.
+    // Departed: the pass and phase where the run departs, and how. Unchecked: the first pass
+    // without its checkpoint, and the phase that has no digest.
     std::uint64_t pass = 0;
     GamePhase phase = GamePhase::StartUp;
     std::string how;
@@ -63,8 +66,10 @@ class ReplayStage {
 // the end of the recording ends the replay through the stage.
 class ReplayPlayer final : public Platform {
   public:
-    // Both must outlive the player.
-    ReplayPlayer(const Replay& replay, ReplayStage& stage);
+    // The stage must outlive the player.
+    ReplayPlayer(ReplayQueue replay, ReplayStage& stage);
+    ReplayPlayer(const Replay& replay, ReplayStage& stage)
+        : ReplayPlayer(ReplayQueue(replay), stage) {}
 
     void setScreenMode() override;
     void enterFullScreen() override;
@@ -90,24 +95,31 @@ class ReplayPlayer final : public Platform {
     // tells, and only the others go on to meet.
     const ReplayInput* arrive(Call call) { return ++calls_ < nextEvent_ ? nullptr : meet(call); }
     const ReplayInput* meet(Call call);
-    [[nodiscard]] bool allChecked() const;
+    void setNextEvent(const ReplayInput* next);
+    [[nodiscard]] bool allChecked();
     // A file cut short ends where its inputs and checkpoints have all been met.
     void endIfCutShortDone();
     // The line of the file that the run has yet to meet first.
-    [[nodiscard]] int nextLine() const;
+    [[nodiscard]] int nextLine();
+    // A fault of the file found as the replay reads it ends the replay.
+    void endIfUnreadable();
     [[noreturn]] void end(ReplayOutcome::Kind kind);
     [[noreturn]] void depart(std::uint64_t pass, GamePhase phase, std::string how, int line);
     // Departs in the phase that runs.
     [[noreturn]] void departHere(std::string how, int line);
+    // A phase of the recorded run that ended before the recording did has no digest in the
+    // file: whatever followed was never checked.
+    void requireChecked(GamePhase ran);
 
-    const Replay* replay_;
+    ReplayQueue replay_;
     ReplayStage* stage_;
     PlatformCore* platform_;
     PhaseDigest digest_;
     std::uint64_t calls_ = 0;
     // The first call from which meet has anything to do.
     std::uint64_t nextEvent_ = 1;
-    std::size_t nextInput_ = 0;
+    // The input met last, kept for its key.
+    ReplayInput met_;
     // The clock's milliseconds since its start, as of the last clock input.
     std::uint32_t clockMs_ = 0;
     // Checkpoints: the pass that runs and how many of its phases were checked.
@@ -124,7 +136,12 @@ class ReplayPlayer final : public Platform {
 // Replays `replay` on the headless backend, as fast as it can, and returns how it ended.
 // `watch`, if given, is told every phase after its checkpoint was checked; the frame as the
 // replay left it goes to `lastFrame`, if given.
-[[nodiscard]] ReplayOutcome verifyReplay(const Replay& replay, const PhaseObserver& watch = {},
+[[nodiscard]] ReplayOutcome verifyReplay(ReplayQueue replay, const PhaseObserver& watch = {},
                                          FramePixels* lastFrame = nullptr);
+[[nodiscard]] inline ReplayOutcome verifyReplay(const Replay& replay,
+                                                const PhaseObserver& watch = {},
+                                                FramePixels* lastFrame = nullptr) {
+    return verifyReplay(ReplayQueue(replay), watch, lastFrame);
+}
 
 }  // namespace racer

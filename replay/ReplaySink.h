@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -16,11 +17,15 @@ class ReplaySink {
     virtual std::optional<std::string> write(std::string_view bytes) = 0;
 };
 
-// A file, created or emptied when opened. Each write goes straight to the file, so that a
-// process killed between two writes leaves every line written before.
+// A file, created when opened: a file that is there is refused unless `overwrite` says to empty
+// it, and a symbolic link always is. The sink holds an exclusive lock on the file while it
+// lives, and refuses a file another recording holds, so that two recordings never interleave
+// in one file. Each write goes straight to the file, so that a process killed between two
+// writes leaves every line written before.
 class FileSink final : public ReplaySink {
   public:
-    explicit FileSink(const std::string& path);
+    enum class Existing : std::uint8_t { Refuse, Overwrite };
+    explicit FileSink(const std::string& path, Existing existing = Existing::Refuse);
     ~FileSink() override;
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;

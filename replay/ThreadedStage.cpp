@@ -71,8 +71,11 @@ void ThreadedStage::paceTo(std::uint64_t recordedMs) {
 }
 
 void ThreadedStage::end(const ReplayOutcome& outcome) {
+    // The picture after the recording's last call, which need not be a poll or a wait: a run
+    // ended while the countdown drew its next number ends on that number.
+    platform_->publishFrame();
     report_(outcome);
-    // The window keeps showing the last picture the replay gave it, until the program ends.
+    // The window keeps showing it until the program ends.
     for (;;) {
         std::this_thread::sleep_for(std::chrono::hours(1));
     }

@@ -11,7 +11,7 @@ namespace racer {
 // A replay in a window or a page: the game's thread plays it on the backend's platform at the
 // recorded pace, the window shows it, Pause holds it (paused time does not count in the pace),
 // and the keys typed meanwhile are taken from the queue and dropped. When the replay ends, the
-// thread holds the last picture shown until the program ends.
+// window shows the frame as the replay left it, and the thread holds it until the program ends.
 class ThreadedStage final : public ReplayStage {
   public:
     // `report` is told how the replay ended, once, on the game thread.

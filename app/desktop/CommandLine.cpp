@@ -56,6 +56,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         if (argument == "--version") {
             return ShowVersion{};
         }
+        if (argument == "--overwrite") {
+            options.overwrite = true;
+            continue;
+        }
         const std::string_view name = argument.substr(0, argument.find('='));
         if (const GameOption* option = findOption(kFileOptions, name)) {
             if (modeOption) {
@@ -91,16 +95,22 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         }
         return UsageError{"unexpected argument " + std::string(argument)};
     }
+    if (options.overwrite && options.mode != ProgramOptions::Mode::Record) {
+        return UsageError{"--overwrite goes with --record"};
+    }
     return options;
 }
 
 std::string usageText() {
-    return R"(Usage: passage-racer [--record FILE | --replay FILE | --verify FILE]
+    return R"(Usage: passage-racer [--record FILE [--overwrite] | --replay FILE | --verify FILE]
                      [WINDOW-SYSTEM-OPTION...]
 A side-view car race through a walled passage.
 
 Options:
-  --record FILE   play as usual and record the run into FILE as a replay
+  --record FILE   play as usual and record the run into FILE as a replay; a
+                  FILE that exists is refused, and another program recording
+                  into FILE too is refused
+  --overwrite     with --record: replace FILE if it exists
   --replay FILE   show the run recorded in FILE in the window, at its recorded
                   pace; the keys of the game do not change it
   --verify FILE   replay FILE without a display, as fast as possible, and check

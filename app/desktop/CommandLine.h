@@ -13,6 +13,8 @@ struct ProgramOptions {
     enum class Mode { Play, Record, Replay, Verify };
     Mode mode = Mode::Play;
     std::string file;  // Record, Replay and Verify
+    // Record: replace a file that is there; without it, an existing file is refused.
+    bool overwrite = false;
     // The window system's own options with their values, in order, for the window toolkit.
     std::vector<std::string> windowOptions;
 };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/desktop/CommandLine.h"
+#include "app/desktop/QuitSignals.h"
 #include "game/GameLoop.h"
 #include "game/core/GameState.h"
 #include "platform/shared/GameClock.h"
@@ -45,51 +46,22 @@ constexpr std::string_view kProgram = "passage-racer";
     std::_Exit(exitCode);
 }
 
-// The replay in a file, or one line saying why there is none.
-std::variant<Replay, std::string> readReplay(const std::string& path) {
-    const auto cannotRead = [&path](int error) {
-        return path + ": cannot be read: " + std::strerror(error);
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return cannotRead(errno);
+// The replay in a file, read through once to check it and then again as the replay goes, so that
+// no file, however long, is held in memory; or one line why there is none, and the exit.
+ReplayQueue openReplayOrFail(const std::string& path) {
+    if (const auto error = checkReplayFile(path)) {
+        fail(*error);
     }
-    std::string text;
-    std::array<char, 65536> chunk{};
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return cannotRead(error);
-        }
-        if (got == 0) {
-            break;
-        }
-        text.append(chunk.data(), static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    auto parsed = parseReplay(text);
-    if (const auto* error = std::get_if<ReplayFileError>(&parsed)) {
-        return path + ": line " + std::to_string(error->line) + ": " + error->what;
-    }
-    return std::get<Replay>(std::move(parsed));
-}
-
-Replay readReplayOrFail(const std::string& path) {
-    auto replay = readReplay(path);
+    auto replay = streamReplayFile(path);
     if (const auto* error = std::get_if<std::string>(&replay)) {
         fail(*error);
     }
-    return std::get<Replay>(std::move(replay));
+    return std::get<ReplayQueue>(std::move(replay));
 }
 
 // Headless, as fast as it can: one line, and 0 only when every checkpoint matched.
 [[noreturn]] void verify(const std::string& path) {
-    const ReplayOutcome outcome = verifyReplay(readReplayOrFail(path));
+    const ReplayOutcome outcome = verifyReplay(openReplayOrFail(path));
     const std::string line = path + ": " + describe(outcome);
     if (!outcome.matched()) {
         fail(line);
@@ -125,9 +97,14 @@ void addExitObserver(WindowHooks& hooks, std::function<int(int)> observer) {
 [[noreturn]] void runWithWindow(const ProgramOptions& options, SystemClockSource& clockSource,
                                 WindowHooks hooks, const char* programPath) {
     // Read before the display is touched: a bad file is told without one.
-    std::optional<Replay> replay;
+    std::optional<ReplayQueue> replay;
     if (options.mode == ProgramOptions::Mode::Replay) {
-        replay = readReplayOrFail(options.file);
+        replay.emplace(openReplayOrFail(options.file));
+    }
+    // Before any thread starts, so that they all leave these signals to the one waiting.
+    std::optional<QuitSignals> quitSignals;
+    if (options.mode == ProgramOptions::Mode::Record) {
+        quitSignals.emplace();
     }
     ToolkitArguments toolkit(programPath, options.windowOptions);
     // First, so that a missing display fails with the toolkit's own message before any thread
@@ -140,7 +117,8 @@ void addExitObserver(WindowHooks& hooks, std::function<int(int)> observer) {
     // before the window opens.
     std::optional<FileSink> sink;
     if (options.mode == ProgramOptions::Mode::Record) {
-        sink.emplace(options.file);
+        sink.emplace(options.file, options.overwrite ? FileSink::Existing::Overwrite
+                                                     : FileSink::Existing::Refuse);
         if (const auto& error = sink->openError()) {
             fail(std::string(kProgram) + ": cannot record into " + options.file + ": " + *error);
         }
@@ -176,6 +154,7 @@ void addExitObserver(WindowHooks& hooks, std::function<int(int)> observer) {
             const bool failed = recorder->finish().has_value();
             return exitCode == 0 && failed ? 1 : exitCode;
         });
+        quitSignals->closeWith([&recorder] { static_cast<void>(recorder->finish()); });
         gamePlatform = &*recorder;
         observer = [&recorder](GamePhase ran, GamePhase next, const GameState& s) {
             recorder->afterPhase(ran, next, s);
@@ -187,7 +166,7 @@ void addExitObserver(WindowHooks& hooks, std::function<int(int)> observer) {
                 std::fprintf(stderr, "%s: %s\n", file.c_str(), describe(outcome).c_str());
             }
         });
-        player.emplace(*replay, *stage);
+        player.emplace(std::move(*replay), *stage);
         addExitObserver(hooks, [&replayFailed](int exitCode) {
             return exitCode == 0 && replayFailed ? 1 : exitCode;
         });

@@ -155,4 +155,28 @@ KeyRoute translateKey(const KeyDown& down) {
                                       : translateNamed(down);
 }
 
+bool isQueuedKey(std::string_view key) {
+    if (key.size() == 1) {
+        return key[0] != '\0';
+    }
+    if (key.size() != 2 || key[0] != '\0') {
+        return false;
+    }
+    const auto code = static_cast<unsigned char>(key[1]);
+    if (code == kDeleteScanCode) {
+        return true;
+    }
+    for (const auto& [name, scanCode] : kScanCodes) {
+        if (scanCode == code) {
+            return true;
+        }
+    }
+    for (const auto& [row, first] : kAltRows) {
+        if (code >= first && code < first + row.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace racer

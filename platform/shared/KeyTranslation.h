@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/shared/KeyDown.h"
 
@@ -52,5 +53,8 @@ struct KeyRoute {
 //
 // So "2", "4", "6", "8" and " " come only from keys typed without Ctrl, Alt and Meta.
 KeyRoute translateKey(const KeyDown& down);
+
+// Whether some key gives `key`: a byte other than NUL, or NUL and one of the scan codes above.
+[[nodiscard]] bool isQueuedKey(std::string_view key);
 
 }  // namespace racer

@@ -57,6 +57,16 @@ mergeInto(LibraryManager.library, {
     // Plays a replay file: the page reloads into it, handing it over through the session's
     // storage, which the page's start-up reads (and empties) before the game starts.
     playReplay: function(file) {
+      // The most a page keeps of a run is the most it plays: told at once, in one line, rather
+      // than found out by a browser that runs out of room.
+      var mostBytes = 64 * 1024 * 1024;
+      if (file.size > mostBytes) {
+        PageView.showProblem('Passage Racer cannot play this replay.',
+                             file.name + ': the file is larger than the 64 MiB a page plays (' +
+                                 file.size + ' bytes)',
+                             'Check it with passage-racer --verify on a computer.');
+        return;
+      }
       file.text().then(function(text) {
         try {
           sessionStorage.setItem('passage-racer-replay', JSON.stringify({name: file.name, text: text}));

@@ -21,6 +21,7 @@ struct Accepted {
     ProgramOptions::Mode mode;
     std::string file;
     std::vector<std::string> windowOptions;
+    bool overwrite = false;
 };
 
 void PrintTo(const Accepted& a, std::ostream* os) {
@@ -39,27 +40,31 @@ TEST_P(CommandLineAccepts, TheGamesOptionsAndTheWindowSystems) {
     EXPECT_EQ(options.mode, a.mode);
     EXPECT_EQ(options.file, a.file);
     EXPECT_EQ(options.windowOptions, a.windowOptions);
+    EXPECT_EQ(options.overwrite, a.overwrite);
 }
 
 using Mode = ProgramOptions::Mode;
 
-INSTANTIATE_TEST_SUITE_P(Lines, CommandLineAccepts,
-                         ::testing::Values(
-                             // arguments, mode, file, window system options in order
-                             Accepted{{}, Mode::Play, "", {}},
-                             Accepted{{"--record", "run.rpl"}, Mode::Record, "run.rpl", {}},
-                             Accepted{{"--replay=run.rpl"}, Mode::Replay, "run.rpl", {}},
-                             // A file name that looks like an option is still the option's value.
-                             Accepted{{"--verify", "-odd"}, Mode::Verify, "-odd", {}},
-                             Accepted{{"-display", ":3", "--record", "r", "-sync", "-geometry",
-                                       "10x10+0+0"},
-                                      Mode::Record,
-                                      "r",
-                                      {"-display", ":3", "-sync", "-geometry", "10x10+0+0"}},
-                             Accepted{{"-direct", "-indirect", "-iconic", "-gldebug"},
-                                      Mode::Play,
-                                      "",
-                                      {"-direct", "-indirect", "-iconic", "-gldebug"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandLineAccepts,
+    ::testing::Values(
+        // arguments, mode, file, window system options in order,
+        // whether an existing file is replaced
+        Accepted{{}, Mode::Play, "", {}},
+        Accepted{{"--record", "run.rpl"}, Mode::Record, "run.rpl", {}},
+        Accepted{{"--overwrite", "--record", "run.rpl"}, Mode::Record, "run.rpl", {}, true},
+        Accepted{{"--record=run.rpl", "--overwrite"}, Mode::Record, "run.rpl", {}, true},
+        Accepted{{"--replay=run.rpl"}, Mode::Replay, "run.rpl", {}},
+        // A file name that looks like an option is still the option's value.
+        Accepted{{"--verify", "-odd"}, Mode::Verify, "-odd", {}},
+        Accepted{{"-display", ":3", "--record", "r", "-sync", "-geometry", "10x10+0+0"},
+                 Mode::Record,
+                 "r",
+                 {"-display", ":3", "-sync", "-geometry", "10x10+0+0"}},
+        Accepted{{"-direct", "-indirect", "-iconic", "-gldebug"},
+                 Mode::Play,
+                 "",
+                 {"-direct", "-indirect", "-iconic", "-gldebug"}}));
 
 struct Refused {
     std::vector<std::string_view> arguments;
@@ -91,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"-display"}, "-display needs a value"},
         Refused{{"run.rpl"}, "unexpected argument run.rpl"},
         Refused{{"--record", "a", "--verify", "b"}, "--verify cannot be given with --record"},
-        Refused{{"--record", "a", "--record", "b"}, "--record cannot be given with --record"}));
+        Refused{{"--record", "a", "--record", "b"}, "--record cannot be given with --record"},
+        Refused{{"--replay", "a", "--overwrite"}, "--overwrite goes with --record"},
+        Refused{{"--overwrite"}, "--overwrite goes with --record"}));
 
 // --help and --version win over everything else on the line, even a bad option after them.
 TEST(CommandLine, HelpAndVersionWin) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -123,6 +125,84 @@ INSTANTIATE_TEST_SUITE_P(Endings, RecordingEnding,
                              EndingCase{"DisplayLost", Ending::DisplayLost, 1}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The signals a terminal, a shutdown and a logout send end the program as a close does: the
+// file gets its closing line, and the exit code is the shell's for the signal.
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordingSignal : public ReplayWindowTest,
+                        public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(RecordingSignal, ClosesTheFileAsACloseDoes) {
+    const SignalCase& c = GetParam();
+    const std::string file = path("run.rpl");
+    {
+        GameSession session(GameSession::Options{.arguments = {"--record", file}});
+        ASSERT_EQ(playAFewKeys(session), "");
+        ASSERT_EQ(::kill(session.game().pid(), c.signal), 0);
+        const auto status = session.game().waitExit(kExitTimeout);
+        ASSERT_TRUE(status) << "the game did not end";
+        EXPECT_EQ(describeStatus(*status), "exit code " + std::to_string(128 + c.signal))
+            << session.game().standardError();
+    }
+    const Verified verified = verify(file);
+    ASSERT_TRUE(verified.status);
+    EXPECT_EQ(describeStatus(*verified.status), "exit code 0") << verified.said;
+    EXPECT_NE(verified.said.find(" passes and 5 keys\n"), std::string::npos) << verified.said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RecordingSignal,
+                         ::testing::Values(SignalCase{"SIGINT", SIGINT},
+                                           SignalCase{"SIGTERM", SIGTERM},
+                                           SignalCase{"SIGHUP", SIGHUP}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A recording never destroys a file: one that is there, or a symbolic link, is refused before
+// the window opens and left as it was; --overwrite replaces a file.
+TEST_F(ReplayWindowTest, RecordingRefusesAFileThatIsThereUnlessTold) {
+    VirtualScreen screen(kScreenWidth, kScreenHeight);
+    const std::string file = path("kept.rpl");
+    const std::string link = path("link.rpl");
+    std::ofstream(file) << "a replay worth keeping\n";
+    std::filesystem::create_symlink(path("elsewhere.rpl"), link);
+    const auto record = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), RACER_GAME);
+        Process game(Process::Options{.argv = arguments,
+                                      .environment = {{"DISPLAY", screen.displayName()}}});
+        const auto status = game.waitExit(kStartTimeout);
+        return (status ? describeStatus(*status) : "still running") + ": " + game.standardError();
+    };
+    EXPECT_EQ(record({"--record", file}), "exit code 1: passage-racer: cannot record into " + file +
+                                              ": the file exists (--overwrite replaces it)\n");
+    EXPECT_EQ(
+        record({"--record", link, "--overwrite"}),
+        "exit code 1: passage-racer: cannot record into " + link + ": it is a symbolic link\n");
+    std::ifstream in(file);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "a replay worth keeping");
+    EXPECT_FALSE(std::filesystem::exists(path("elsewhere.rpl")));
+    XClient x(screen.displayName());
+    EXPECT_FALSE(x.findWindow("Untitled")) << "a window was opened";
+
+    GameSession session(GameSession::Options{.arguments = {"--overwrite", "--record", file}});
+    ASSERT_EQ(session.waitForFirstPage(), "");
+    // A second recording into the same file, while the first holds it.
+    EXPECT_EQ(record({"--record", file, "--overwrite"}),
+              "exit code 1: passage-racer: cannot record into " + file +
+                  ": another program is recording into it\n");
+    session.end(Ending::AltF4);
+    ASSERT_TRUE(session.game().waitExit(kExitTimeout));
+    const Verified verified = verify(file);
+    EXPECT_NE(verified.said.find("verified 1 pass and 0 keys"), std::string::npos) << verified.said;
+}
+
 TEST_F(ReplayWindowTest, AKilledRecordingReplaysUpToItsLastCompleteLine) {
     const std::string file = path("killed.rpl");
     {
@@ -205,6 +285,36 @@ TEST_F(ReplayWindowTest, ReplayShowsTheRunAtItsPaceUnmovedByGameKeysAndHoldsItsL
     ASSERT_TRUE(status);
     EXPECT_EQ(describeStatus(*status), "exit code 0");
     EXPECT_EQ(session.game().standardOutput() + session.game().standardError(), "");
+}
+
+// A run ended while the countdown shows its "2": the replay ends on the frame after the file's
+// last call, the picture a headless replay to that call draws, and holds it.
+TEST_F(ReplayWindowTest, ReplayEndsOnTheFrameAfterTheFilesLastCall) {
+    const std::string file = path("countdown.rpl");
+    {
+        GameSession session(GameSession::Options{.arguments = {"--record", file}});
+        ASSERT_EQ(session.waitForFirstPage(), "");
+        session.x().type(" ");
+        const FramePixels two = countdownDigit('2');
+        ASSERT_EQ(session.waitForFrame(
+                      kStretchedPicture,
+                      [&](const FrameRgb& f) { return compareRegion(f, two, kDigitCell); }),
+                  "");
+        session.end(Ending::CtrlBreak);
+        ASSERT_TRUE(session.game().waitExit(kExitTimeout));
+    }
+    const FramePixels last = lastPicture(file);
+    GameSession session(GameSession::Options{.arguments = {"--replay", file}});
+    const std::string wrong = session.waitForFrame(
+        kStretchedPicture, [&](const FrameRgb& f) { return compareRegion(f, last, kWholeFrame); });
+    EXPECT_EQ(wrong, "") << "not the picture after the file's last call";
+    const auto held = session.x().capture(session.window());
+    for (const auto until = std::chrono::steady_clock::now() + 500ms;
+         std::chrono::steady_clock::now() < until;) {
+        ASSERT_EQ(session.x().capture(session.window()), held) << "the last picture did not hold";
+    }
+    session.end(Ending::AltF4);
+    ASSERT_TRUE(session.game().waitExit(kExitTimeout));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the replay file's reader: it must take them or refuse them with a
 // line number, never crash or hang; what it takes must hold together; and a file it takes
-// replays headless to an outcome, whatever its inputs and checkpoints say.
+// replays headless to an outcome, whatever its inputs and checkpoints say, the same whether it
+// is read whole or as it goes.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "platform/shared/GameClock.h"
@@ -61,7 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A file cut short may still run up to kMostCallsBetweenLines calls past its last input,
     // looking for a checkpoint it lacks: the bound that keeps a replay from running on.
     if (replay.totalCalls.value_or(call) <= kMostCallsReplayed) {
-        static_cast<void>(racer::verifyReplay(replay));
+        const racer::ReplayOutcome whole = racer::verifyReplay(replay);
+        // Read as it goes, in pieces, the replay ends the same.
+        std::size_t at = 0;
+        racer::ReplayQueue queue([text, &at]() -> std::string_view {
+            const std::string_view piece = text.substr(at, 13);
+            at += piece.size();
+            return piece;
+        });
+        require(racer::describe(racer::verifyReplay(std::move(queue))) == racer::describe(whole),
+                "a replay read as it goes that ends otherwise than one read whole");
     }
     return 0;
 }

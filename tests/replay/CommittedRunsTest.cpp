@@ -120,5 +120,44 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << "cannot read " << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The blocks of text between ``` lines after `heading` in the format's note.
+std::vector<std::string> examplesAfter(const std::string& note, std::string_view heading) {
+    std::vector<std::string> blocks;
+    std::size_t at = note.find(heading);
+    while (at != std::string::npos) {
+        const std::size_t open = note.find("\n```\n", at);
+        const std::size_t nextHeading = note.find("\n## ", at + 1);
+        if (open == std::string::npos || open > nextHeading) {
+            break;
+        }
+        const std::size_t close = note.find("```\n", open + 5);
+        blocks.push_back(note.substr(open + 5, close - (open + 5)));
+        at = close + 4;
+    }
+    return blocks;
+}
+
+// The example of the format's note is a committed run, its first lines and its last, and the
+// run verifies: the note shows what the program writes and reads.
+TEST(FormatNote, ExampleIsTheStartAndEndOfACommittedRunThatVerifies) {
+    const std::string note = fileText(RACER_FORMAT_NOTE);
+    const std::string run = fileText(std::string(RACER_TEST_RUNS_DIR) + "/countdown-cut-short.rpl");
+    const std::vector<std::string> blocks = examplesAfter(note, "## An example");
+    ASSERT_EQ(blocks.size(), 2U);
+    EXPECT_TRUE(run.starts_with(blocks[0])) << blocks[0];
+    EXPECT_TRUE(run.ends_with(blocks[1])) << blocks[1];
+    const auto parsed = parseReplay(run);
+    ASSERT_TRUE(std::holds_alternative<Replay>(parsed));
+    EXPECT_EQ(describe(verifyReplay(std::get<Replay>(parsed))), "verified 62 passes and 3 keys");
+}
+
 }  // namespace
 }  // namespace racer

@@ -33,19 +33,26 @@ RecordedRun recordScripted(const std::function<void(ScriptedPlatform&)>& script,
 std::string resum(std::string_view text) {
     std::string out;
     std::uint32_t crc = 0;
+    int lines = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end == std::string_view::npos ? end : end + 1);
         text.remove_prefix(line.size());
         if (line.starts_with("s ")) {
-            out += "s " + checksumText(crc) + "\n";
-            crc = 0;
-        } else if (line.starts_with("end ")) {
+            // Placed again below: lines taken out or added move them.
+            continue;
+        }
+        if (line.starts_with("end ")) {
             const std::size_t lastSpace = line.rfind(' ');
             out += std::string(line.substr(0, lastSpace + 1)) + checksumText(crc) + "\n";
-        } else {
-            out += line;
-            crc = crc32(line, crc);
+            continue;
+        }
+        out += line;
+        crc = crc32(line, crc);
+        if (++lines == kLinesPerChecksum) {
+            out += "s " + checksumText(crc) + "\n";
+            crc = 0;
+            lines = 0;
         }
     }
     return out;

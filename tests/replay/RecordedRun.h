@@ -25,7 +25,7 @@ RecordedRun recordScripted(const std::function<void(ScriptedPlatform&)>& script,
                            std::uint32_t timeOfDayMs = 10 * 3'600'000, std::uint32_t msPerPoll = 7);
 
 // The text with its checksum lines and its closing checksum made right again, as a recording
-// of the edited run would have them.
+// of the edited run would have them (checksum lines placed anew after lines were taken out).
 std::string resum(std::string_view text);
 
 // Line `number` (1-based) without its line end.

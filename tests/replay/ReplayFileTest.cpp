@@ -160,6 +160,55 @@ INSTANTIATE_TEST_SUITE_P(
                     return line;
                 },
                 "does not fit the file's last input"},
+        BadFile{"WindowsLineEnds",
+                [](std::string& text) {
+                    std::string crlf;
+                    for (const char c : text) {
+                        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+                    }
+                    text = crlf;
+                    return 1;
+                },
+                "line ends with a carriage return: the file's line ends were changed, e.g. by a "
+                "Windows editor or a mail program"},
+        BadFile{"OneCarriageReturn",
+                [](std::string& text) {
+                    const int line = findLine(text, "p 3 ");
+                    text = resum(replaceLine(text, line, std::string(lineAt(text, line)) + "\r"));
+                    return line;
+                },
+                "ends with a carriage return"},
+        BadFile{"ExtendedKeyNoKeyboardGives",
+                [](std::string& text) {
+                    const int line = findLine(text, "k ");
+                    std::string key(lineAt(text, line));
+                    key.replace(key.rfind(' ') + 1, std::string::npos, "\\x00\\x00");
+                    text = resum(replaceLine(text, line, key));
+                    return line;
+                },
+                "the key \\x00\\x00 is one that no keyboard gives"},
+        BadFile{"LoneNul",
+                [](std::string& text) {
+                    const int line = findLine(text, "k ", 2);
+                    std::string key(lineAt(text, line));
+                    key.replace(key.rfind(' ') + 1, std::string::npos, "\\x00");
+                    text = resum(replaceLine(text, line, key));
+                    return line;
+                },
+                "is one that no keyboard gives"},
+        BadFile{"EndlessZeros",
+                [](std::string& text) {
+                    text = std::string(kLongestReplayLine + 10, '\0');
+                    return 1;
+                },
+                "not a Passage Racer replay"},
+        BadFile{"EndlessLineAfterTheHeader",
+                [](std::string& text) {
+                    text = std::string(lineAt(text, 1)) + "\n" + std::string(lineAt(text, 2)) +
+                           "\n" + std::string(kLongestReplayLine + 1, 'c');
+                    return 3;
+                },
+                "longer than any line of a replay"},
         BadFile{"NoStartLine",
                 [](std::string& text) {
                     text = resum(replaceLine(text, 2, "k 1 0 6"));
@@ -186,6 +235,81 @@ TEST(ReplayFile, CutShortReplaysUpToItsLastCompleteLineAndSaysSo) {
     EXPECT_EQ(outcome.line, lastLine);
     EXPECT_EQ(outcome.passes, replay.checkpoints.size());
     EXPECT_GT(outcome.passes, 100U);
+}
+
+// A file that lost its last line feed in transit is whole all the same; one that stops within
+// its closing line was cut short while the line was written.
+TEST(ReplayFile, ClosingLineWithoutItsLineFeedCounts) {
+    const std::string whole = goldenRecording();
+    const auto lost = parseReplay(whole.substr(0, whole.size() - 1));
+    ASSERT_TRUE(std::holds_alternative<Replay>(lost)) << std::get<ReplayFileError>(lost).what;
+    EXPECT_EQ(describe(verifyReplay(std::get<Replay>(lost))),
+              describe(verifyReplay(std::get<Replay>(parseReplay(whole)))));
+
+    const auto unfinished = parseReplay(whole.substr(0, whole.size() - 4));
+    ASSERT_TRUE(std::holds_alternative<Replay>(unfinished));
+    EXPECT_FALSE(std::get<Replay>(unfinished).totalCalls);
+}
+
+// The reader takes a file in pieces of any size, and refuses a file that is no replay at its
+// first bytes, however many more would come.
+TEST(ReplayFile, ReadsPieceByPieceAndRefusesEarly) {
+    const std::string whole = goldenRecording();
+    ReplayReader reader;
+    for (std::size_t at = 0; at < whole.size(); at += 7) {
+        ASSERT_FALSE(reader.feed(std::string_view(whole).substr(at, 7)));
+    }
+    const auto read = reader.finish();
+    ASSERT_TRUE(std::holds_alternative<Replay>(read));
+    EXPECT_EQ(std::get<Replay>(read).inputs.size(),
+              std::get<Replay>(parseReplay(whole)).inputs.size());
+
+    ReplayReader zeros;
+    const auto refused = zeros.feed(std::string(64, '\0'));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->line, 1);
+}
+
+// A replay that reads its file as it goes, a few bytes at a time, plays as one read whole.
+TEST(ReplayFile, AReplayReadAsItGoesPlaysAsOneReadWhole) {
+    const std::string whole = goldenRecording();
+    FramePixels wholeFrame{};
+    const ReplayOutcome fromWhole =
+        verifyReplay(std::get<Replay>(parseReplay(whole)), {}, &wholeFrame);
+
+    std::size_t at = 0;
+    ReplayQueue queue([&whole, &at]() -> std::string_view {
+        const std::string_view piece = std::string_view(whole).substr(at, 7);
+        at += piece.size();
+        return piece;
+    });
+    FramePixels streamedFrame{};
+    const ReplayOutcome streamed = verifyReplay(std::move(queue), {}, &streamedFrame);
+
+    EXPECT_EQ(describe(streamed), describe(fromWhole));
+    EXPECT_TRUE(streamedFrame == wholeFrame);
+}
+
+// Lines a run would have to hold ahead of it without end: a file that puts more inputs than a
+// reader keeps between a pass's start and its checkpoint is refused, not held.
+TEST(ReplayFile, AReplayHoldsOnlySoManyLinesAheadOfTheRun) {
+    std::string text = "passage-racer replay 1\nstart 0\n";
+    // The start-up meets some of them before its checkpoint is looked for.
+    constexpr std::size_t kMarks = 2 * ReplayQueue::kMostAhead;
+    for (std::size_t i = 0; i < kMarks; ++i) {
+        text += "t 1 0\n";
+    }
+    text = resum(text + "end " + std::to_string(kMarks) + " 00000000\n");
+    std::size_t at = 0;
+    ReplayQueue queue([&text, &at]() -> std::string_view {
+        const std::string_view piece = std::string_view(text).substr(at, 65536);
+        at += piece.size();
+        return piece;
+    });
+    const ReplayOutcome outcome = verifyReplay(std::move(queue));
+    EXPECT_EQ(outcome.kind, ReplayOutcome::Kind::Unreadable) << describe(outcome);
+    EXPECT_NE(describe(outcome).find("more than any run writes"), std::string::npos)
+        << describe(outcome);
 }
 
 // The keys of the game written the one way the reader takes.

@@ -219,5 +219,131 @@ INSTANTIATE_TEST_SUITE_P(
                   GamePhase::BoostUpdate, "a key at call"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The text without the checkpoint lines of the passes `drop` picks.
+std::string withoutCheckpoints(std::string_view text,
+                               const std::function<bool(std::uint64_t pass)>& drop) {
+    std::string out;
+    for (int number = 1; number <= findLine(text, "end "); ++number) {
+        const std::string_view line = lineAt(text, number);
+        if (line.starts_with("p ") && drop(std::stoull(std::string(line.substr(2))))) {
+            continue;
+        }
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+// The pass of the last checkpoint line before line `number`.
+std::uint64_t passBefore(std::string_view text, int number) {
+    for (int line = number - 1; line > 0; --line) {
+        if (lineAt(text, line).starts_with("p ")) {
+            return std::stoull(std::string(lineAt(text, line).substr(2)));
+        }
+    }
+    return 0;
+}
+
+// A checkpoint moved among its pass's inputs, either way, is out of place, whatever the
+// checksums say: the recording writes a pass's inputs before its checkpoint.
+TEST(ReplayForgeryOrder, ACheckpointMovedAmongItsPassesInputsIsRefused) {
+    const std::string text = recordScripted(goldenScript, testing::kGoldenTimeOfDayMs).text;
+    // The race's first key ends pass 1; pass 2 begins with its walls' clock reading.
+    const int key = findLine(text, "k ", 3);
+    const int checkpoint = findLine(text, "p 1 ");
+    ASSERT_EQ(checkpoint, key + 1);
+    const std::string keyLine(lineAt(text, key));
+    const std::string checkpointLine(lineAt(text, checkpoint));
+    const std::string before =
+        replaceLine(replaceLine(text, key, checkpointLine), checkpoint, keyLine);
+
+    const ReplayOutcome early = verifyReplay(parsed(resum(before)));
+    EXPECT_EQ(early.kind, ReplayOutcome::Kind::Departed) << describe(early);
+    EXPECT_NE(describe(early).find("checkpoint of pass 1 on line " + std::to_string(key) +
+                                   " is out of place"),
+              std::string::npos)
+        << describe(early);
+
+    // The other way: pass 1's checkpoint after the next input, the first of pass 2.
+    std::string moved;
+    for (int line = 1; line <= findLine(text, "end "); ++line) {
+        if (line != checkpoint) {
+            moved += std::string(lineAt(text, line)) + "\n";
+        }
+        if (line == checkpoint + 1) {
+            ASSERT_FALSE(lineAt(text, line).starts_with("p ")) << "no input between two passes";
+            moved += checkpointLine + "\n";
+        }
+    }
+    const ReplayOutcome late = verifyReplay(parsed(resum(moved)));
+    EXPECT_EQ(late.kind, ReplayOutcome::Kind::Departed) << describe(late);
+    EXPECT_NE(describe(late).find("is out of place"), std::string::npos) << describe(late);
+}
+
+// A file whose checkpoints were taken out, trimmed or cut down is never verified, whatever its
+// checksums say: the replay names the first pass the recorded run went through without one.
+struct Forgery {
+    std::string_view name;
+    // Forges the text; returns the first pass left without its checkpoint.
+    std::uint64_t (*forge)(std::string& text);
+    GamePhase phase;  // the first phase without a digest
+};
+
+void PrintTo(const Forgery& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class ReplayForgery : public ::testing::TestWithParam<Forgery> {};
+
+TEST_P(ReplayForgery, IsRefusedAtTheFirstPassWithoutItsCheckpoint) {
+    const Forgery& f = GetParam();
+    std::string text = recordScripted(goldenScript, testing::kGoldenTimeOfDayMs).text;
+    const std::uint64_t pass = f.forge(text);
+
+    const ReplayOutcome outcome = verifyReplay(parsed(resum(text)));
+
+    ASSERT_EQ(outcome.kind, ReplayOutcome::Kind::Unchecked) << describe(outcome);
+    EXPECT_FALSE(outcome.matched());
+    EXPECT_EQ(outcome.pass, pass) << describe(outcome);
+    EXPECT_EQ(phaseName(outcome.phase), phaseName(f.phase)) << describe(outcome);
+    EXPECT_NE(describe(outcome).find("pass " + std::to_string(pass) + " has no checkpoint"),
+              std::string::npos)
+        << describe(outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReplayForgery,
+    ::testing::Values(
+        // name, forgery, first phase without a digest
+        Forgery{"NoCheckpointsAndAKeyChanged",
+                [](std::string& text) -> std::uint64_t {
+                    // The race's first key, "6", becomes "8": nothing is left to notice it.
+                    const int line = findLine(text, "k ", 3);
+                    text = editField(
+                        text, line, [](const std::string&) { return "8"; }, 3);
+                    text = withoutCheckpoints(text, [](std::uint64_t) { return true; });
+                    return 0;
+                },
+                GamePhase::StartUp},
+        Forgery{"OnlyPassesZeroToFour",
+                [](std::string& text) -> std::uint64_t {
+                    text = withoutCheckpoints(text, [](std::uint64_t pass) { return pass > 4; });
+                    return 5;
+                },
+                GamePhase::SceneRedraw},
+        Forgery{"NoneAfterTheLastKey",
+                [](std::string& text) -> std::uint64_t {
+                    int lastKey = 0;
+                    for (int n = 0; findLine(text, "k ", n) != 0; ++n) {
+                        lastKey = findLine(text, "k ", n);
+                    }
+                    const std::uint64_t kept = passBefore(text, lastKey);
+                    text = withoutCheckpoints(text,
+                                              [kept](std::uint64_t pass) { return pass > kept; });
+                    return kept + 1;
+                },
+                GamePhase::SceneRedraw}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 }  // namespace
 }  // namespace racer

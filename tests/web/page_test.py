@@ -824,6 +824,18 @@ def replays(page, expected):
         page.evaluate(f"{drop}({json.dumps(text)}, {json.dumps(name)})")
         played(recorded, "dropped on the page", seen)
 
+        # Larger than a page plays: one line at once, without a reload.
+        page.evaluate("(() => { const data = new DataTransfer();"
+                      " data.items.add(new File([new Uint8Array(64 * 1024 * 1024 + 1)], 'huge.rpl'));"
+                      " document.dispatchEvent(new DragEvent('drop', {dataTransfer: data,"
+                      " bubbles: true, cancelable: true})); return true; })()")
+        page.wait_for("(e => e !== null && !e.hidden && e.innerText.includes('huge.rpl'))"
+                      "(document.getElementById('failure'))",
+                      "the page's word on a file larger than it plays")
+        said = page.evaluate("document.getElementById('failure').innerText")
+        if "huge.rpl: the file is larger than the 64 MiB a page plays (67108865 bytes)" not in said:
+            raise PageError(f"for a file larger than a page plays the page says {said!r}")
+
         # Random bytes: one line that says what and where.
         seen = len(page.navigations)
         page.evaluate(f"{drop}({json.dumps('x' * 40)}, 'noise.rpl')")

@@ -62,6 +62,25 @@ class KeyTranslationTest : public ::testing::TestWithParam<Case> {};
 TEST_P(KeyTranslationTest, GivesThePcKeyString) {
     const Case& c = GetParam();
     EXPECT_EQ(translateKey(c.down), c.expected) << c.what;
+    // A replay's reader takes every key the translation gives.
+    const KeyRoute route = translateKey(c.down);
+    if (route.kind == KeyKind::Game && !route.key.empty()) {
+        EXPECT_TRUE(isQueuedKey(route.key)) << c.what;
+    }
+}
+
+// What no key gives: a lone NUL (the first half of an extended key), NUL with a scan code no
+// key has, and more than two bytes.
+TEST(KeyTranslation, KnowsTheKeysNoKeyboardGives) {
+    using namespace std::string_view_literals;
+    for (const std::string_view key :
+         {""sv, "\0"sv, "\0\0"sv, "\0\x01"sv, "\0\x54"sv, "\0\xff"sv, "ab"sv, "\0H\0"sv}) {
+        EXPECT_FALSE(isQueuedKey(key)) << testing::PrintToString(std::string(key));
+    }
+    for (const std::string_view key : {"6"sv, "\x7f"sv, "\xff"sv, "\0H"sv, "\0\x53"sv, "\0\x10"sv,
+                                       "\0\x32"sv, "\0\x83"sv, "\0\x86"sv}) {
+        EXPECT_TRUE(isQueuedKey(key)) << testing::PrintToString(std::string(key));
+    }
 }
 
 // what the player typed | the key going down | what the program does with it
