@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "platform/shared/KeyGuide.h"
 #include "platform/web/BrowserKeys.h"
 #include "platform/web/PageLayout.h"
 
@@ -25,6 +26,8 @@ void racer_page_note_tick(double polls, int mode, int paused);
 void racer_page_full_screen(int on);
 void racer_page_show_ended(const char* recording, int size, const char* failure);
 void racer_page_replay_ended(int matched);
+void racer_page_key_guide(const char* lines);
+void racer_page_run_started();
 
 // Called by the page's script for every key that goes down.
 EMSCRIPTEN_KEEPALIVE int racer_page_key_down(racer::PageWindow* window, int flags) {
@@ -44,6 +47,16 @@ EMSCRIPTEN_KEEPALIVE double racer_page_keys_down(const racer::PageWindow* window
 // Called by the page's script when a key of the touch pad goes down or up.
 EMSCRIPTEN_KEEPALIVE void racer_page_pad_key(racer::PageWindow* window, int key, int down) {
     window->onPadKey(key, down != 0);
+}
+
+// Called by the page's script when its list of keys opens or closes.
+EMSCRIPTEN_KEEPALIVE void racer_page_keys_panel(racer::PageWindow* window, int open) {
+    window->onKeysPanel(open != 0);
+}
+
+// Called by the page's script when the ended page's Play again is pressed.
+EMSCRIPTEN_KEEPALIVE void racer_page_play_again(racer::PageWindow* window) {
+    window->onPlayAgain();
 }
 
 // Called by the page's script when the page is hidden or shown, and once at the start.
@@ -95,11 +108,24 @@ HeldKeys::Clock::time_point now() {
 
 }  // namespace
 
-PageWindow::PageWindow(WindowLink link, const PollSignal& signal)
-    : link_(link), signal_(&signal), keys_(link, *this) {}
+PageWindow::PageWindow(WindowLink link, const PollSignal& signal) : link_(link), signal_(&signal) {
+    path_.emplace(link_, *this);
+}
 
 void PageWindow::start() {
+    racer_page_key_guide(keyGuideLines().c_str());
     touchFirst_ = racer_page_start(this, keyText_.data()) != 0;
+    layOut();
+}
+
+void PageWindow::startRun(WindowLink link) {
+    link_ = link;
+    path_.reset();
+    path_.emplace(link_, *this);
+    ended_ = false;
+    mode_ = DisplayMode::Windowed;
+    applyHold();
+    racer_page_run_started();
     layOut();
 }
 
@@ -114,7 +140,7 @@ void PageWindow::tick() {
             layOut();
         }
         readPads();
-        held_.tick(now());
+        path_->held.tick(now());
         present();
     }
     // Still counted once ended, so that the page's tests can see the game thread stand still.
@@ -150,7 +176,7 @@ bool PageWindow::onKeyDown(int flags) {
                                              .capsLock = (flags & kCapsLock) != 0,
                                              .numLock = (flags & kNumLock) != 0});
     inGesture_ = true;
-    const KeyKind kind = keys_.press(down);
+    const KeyKind kind = path_->router.press(down);
     inGesture_ = false;
     return keptFromBrowser(down, kind);
 }
@@ -162,10 +188,10 @@ void PageWindow::onPadKey(int key, bool down) {
     const int control = kFirstTouchControl + key;
     if (down) {
         inGesture_ = true;
-        held_.press(control, kTouchKeys[static_cast<std::size_t>(key)], true, now());
+        path_->held.press(control, kTouchKeys[static_cast<std::size_t>(key)], true, now());
         inGesture_ = false;
     } else {
-        held_.release(control);
+        path_->held.release(control);
     }
 }
 
@@ -177,7 +203,7 @@ void PageWindow::readPads() {
     for (int pad = 0; pad < PadMapping::kMostPads; ++pad) {
         const float* at = numbers.data() + pad * kPadNumbers;
         if (at[0] == 0) {
-            pads_.unplug(pad);
+            path_->pads.unplug(pad);
             continue;
         }
         PadState state;
@@ -186,14 +212,35 @@ void PageWindow::readPads() {
         }
         state.stickX = at[11];
         state.stickY = at[12];
-        pads_.update(pad, state, now());
+        path_->pads.update(pad, state, now());
     }
 }
 
 // While the page is hidden nobody can see the game: it holds as by Pause, and goes on by itself
 // once the page is shown (see docs/faithfulness.md).
 void PageWindow::onVisibility(bool hidden) {
-    link_.control.setUnseen(hidden && !ended_);
+    hidden_ = hidden;
+    applyHold();
+}
+
+// The list of keys covers the page's attention, if not the picture: the game holds as while
+// the page is hidden, and goes on when it closes.
+void PageWindow::onKeysPanel(bool open) {
+    keysPanelOpen_ = open;
+    applyHold();
+}
+
+// An ended run's control may be gone already: the next run takes the hold at its start.
+void PageWindow::applyHold() {
+    if (!ended_) {
+        link_.control.setUnseen(hidden_ || keysPanelOpen_);
+    }
+}
+
+void PageWindow::onPlayAgain() {
+    if (ended_ && playAgain_) {
+        playAgain_();
+    }
 }
 
 void PageWindow::cycleDisplayMode() {

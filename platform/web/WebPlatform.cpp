@@ -7,7 +7,7 @@ namespace racer {
 void WebPlatform::giveUpProcessor() {
     signal_->notePoll();
     if (control().stopPending()) {
-        signal_->waitForever();
+        signal_->leaveRunWhenAsked();
     }
     if (++pollsSinceClockRead_ < kPollsPerClockRead) {
         return;

@@ -7,7 +7,7 @@ namespace racer {
 
 // The platform of the game in a page. A yield does not give up the processor in a page's
 // worker, so the polls rest now and then in a real wait that a key ends at once; and a stop
-// parks the game thread for good, since a page cannot end a thread that never returns.
+// parks the game thread until the page asks for a new run (see PollSignal).
 class WebPlatform final : public ThreadedPlatform {
   public:
     // Every key, resume and stop rings `signal`, which ends a rest at once.
