@@ -10,16 +10,16 @@ namespace racer {
 // usage, the page's keys line and Keys panel, the manual page and the README all say.
 struct KeyGuideEntry {
     std::string_view keys;    // as the keyboard names them
-    std::string_view action;  // what they do, to follow "with KEYS" or stand after them
+    std::string_view action;  // what they do, short enough for "ACTION with KEYS" in one line
     std::string_view touch;   // the touch pad's names for the same; empty where it has none
 };
 
 inline constexpr std::array<KeyGuideEntry, 6> kKeyGuide{{
     {"4 and 6", "choose a car", "4 and 6"},
-    {"Space", "race with the car shown", "Space"},
-    {"8, 2, 4 and 6", "steer up, down, left and right, a pixel a press", "8, 2, 4 and 6"},
+    {"Space", "start the race", "Space"},
+    {"8, 2, 4 and 6", "steer", "8, 2, 4 and 6"},
     {"Alt+Enter", "change the display", "Display"},
-    {"Pause", "hold the game until the next key", "Pause"},
+    {"Pause", "hold the game", "Pause"},
     {"Ctrl+Break or Alt+F4", "end the game", ""},
 }};
 

@@ -109,7 +109,7 @@ HeldKeys::Clock::time_point now() {
 }  // namespace
 
 PageWindow::PageWindow(WindowLink link, const PollSignal& signal) : link_(link), signal_(&signal) {
-    path_.emplace(link_, *this);
+    path_.emplace(*link_, static_cast<KeyEffects&>(*this));
 }
 
 void PageWindow::start() {
@@ -119,9 +119,9 @@ void PageWindow::start() {
 }
 
 void PageWindow::startRun(WindowLink link) {
-    link_ = link;
+    link_.emplace(link);
     path_.reset();
-    path_.emplace(link_, *this);
+    path_.emplace(*link_, static_cast<KeyEffects&>(*this));
     ended_ = false;
     mode_ = DisplayMode::Windowed;
     applyHold();
@@ -131,7 +131,7 @@ void PageWindow::startRun(WindowLink link) {
 
 void PageWindow::tick() {
     if (!ended_) {
-        if (link_.control.takeFullScreenRequest()) {
+        if (link_->control.takeFullScreenRequest()) {
             setMode(touchFirst_ ? DisplayMode::SquarePixels : DisplayMode::Stretched, false);
         }
         if (racer_page_device_width() != deviceWidth_ ||
@@ -145,15 +145,15 @@ void PageWindow::tick() {
     }
     // Still counted once ended, so that the page's tests can see the game thread stand still.
     racer_page_note_tick(static_cast<double>(signal_->polls()), static_cast<int>(mode_),
-                         !ended_ && link_.control.paused() ? 1 : 0);
+                         !ended_ && link_->control.paused() ? 1 : 0);
 }
 
 // The canvas keeps what was put on it: only a frame the game has finished since is drawn.
 void PageWindow::present() {
-    if (!link_.frames.fresh()) {
+    if (!link_->frames.fresh()) {
         return;
     }
-    const auto& rgba = rgba_.convert(link_.frames.latest());
+    const auto& rgba = rgba_.convert(link_->frames.latest());
     racer_page_draw(rgba.data(), static_cast<int>(rgba.size() * sizeof(std::uint32_t)));
 }
 
@@ -233,7 +233,7 @@ void PageWindow::onKeysPanel(bool open) {
 // An ended run's control may be gone already: the next run takes the hold at its start.
 void PageWindow::applyHold() {
     if (!ended_) {
-        link_.control.setUnseen(hidden_ || keysPanelOpen_);
+        link_->control.setUnseen(hidden_ || keysPanelOpen_);
     }
 }
 
@@ -251,7 +251,7 @@ void PageWindow::cycleDisplayMode() {
 // game thread stops for good at its next poll, and the page says that the game has ended.
 void PageWindow::endProgram() {
     ended_ = true;
-    link_.control.requestStop();
+    link_->control.requestStop();
     if (finishRecording_) {
         const Recording recording = finishRecording_();
         racer_page_show_ended(recording.text.data(), static_cast<int>(recording.text.size()),

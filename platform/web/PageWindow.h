@@ -61,7 +61,7 @@ class PageWindow final : private KeyEffects {
     // The ended page's Play again.
     void onPlayAgain();
     [[nodiscard]] std::uint64_t polls() const { return signal_->polls(); }
-    [[nodiscard]] std::uint64_t keysDown() const { return link_.keys.keyDowns(); }
+    [[nodiscard]] std::uint64_t keysDown() const { return link_->keys.keyDowns(); }
     // A replay has ended, matching its recording or not: for the page's tests.
     void replayEnded(bool matched);
 
@@ -84,7 +84,7 @@ class PageWindow final : private KeyEffects {
         PadMapping pads{held};
     };
 
-    WindowLink link_;
+    std::optional<WindowLink> link_;
     const PollSignal* signal_;
     std::function<Recording()> finishRecording_;
     std::function<void()> playAgain_;
