@@ -67,6 +67,7 @@ mergeInto(LibraryManager.library, {
       const p = room.picture;
       const top = p.y - room.top;
       const bottom = room.bottom - (p.y + p.height);
+      // Right of the picture: the page's black, or the column of the pad's other keys.
       const right = room.width - (p.x + p.width);
       button.hidden = !running;
       if (running) {
@@ -97,16 +98,23 @@ mergeInto(LibraryManager.library, {
       line.style.left = p.x + 'px';
       line.style.width = p.width + 'px';
       line.classList.remove('bar');
-      const h = line.offsetHeight;
       const buttonAbove = !button.hidden && parseFloat(button.style.top) < p.y;
-      if (bottom >= h) {
-        line.style.top = (p.y + p.height + (bottom - h) / 2) + 'px';
-      } else if (top >= h && !buttonAbove) {
-        line.style.top = (room.top + (top - h) / 2) + 'px';
-      } else {
-        line.classList.add('bar');
-        line.style.top = (p.y + p.height - line.offsetHeight) + 'px';
+      // Outside the picture in a smaller type if need be, before it goes over the picture.
+      for (const size of [15, 13, 12]) {
+        line.style.fontSize = size + 'px';
+        const h = line.offsetHeight;
+        if (bottom >= h) {
+          line.style.top = (p.y + p.height + (bottom - h) / 2) + 'px';
+          return;
+        }
+        if (top >= h && !buttonAbove) {
+          line.style.top = (room.top + (top - h) / 2) + 'px';
+          return;
+        }
       }
+      line.style.fontSize = '';
+      line.classList.add('bar');
+      line.style.top = (p.y + p.height - line.offsetHeight) + 'px';
     },
 
     // The list of keys, on demand: it holds the game while it is open.
@@ -165,6 +173,10 @@ mergeInto(LibraryManager.library, {
         if (event.key === 'Escape') {
           event.preventDefault();
           PageView.setKeysPanel(false);
+        } else if (event.key === 'Tab') {
+          // The list is a dialog: the focus stays on its one control.
+          event.preventDefault();
+          document.getElementById('keys-close').focus();
         }
         return true;
       }
@@ -590,12 +602,10 @@ mergeInto(LibraryManager.library, {
     const width = document.documentElement.clientWidth;
     const height = document.documentElement.clientHeight;
     const padRow = padShown && cross.y > 0;
-    const padColumns = padShown && !padRow;
     PageView.room = {
       picture: {x: picture.x / ratio, y: picture.y / ratio, width: picture.width / ratio,
                 height: picture.height / ratio},
-      top: 0, bottom: padRow ? cross.y / ratio : height,
-      width: padColumns ? rect(layout + 32).x / ratio : width,
+      top: 0, bottom: padRow ? cross.y / ratio : height, width: width,
     };
     PageView.placeKeys();
   },
