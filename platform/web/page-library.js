@@ -316,7 +316,9 @@ mergeInto(LibraryManager.library, {
         PageView.canvas.hidden = true;
       }
       [PageView.cross, PageView.keys, document.getElementById('ended'),
-       document.getElementById('loading')].forEach(function(e) {
+       document.getElementById('loading'), document.getElementById('keys-line'),
+       document.getElementById('keys-button'),
+       document.getElementById('keys-panel')].forEach(function(e) {
         if (e) {
           e.hidden = true;
         }

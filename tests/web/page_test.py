@@ -390,7 +390,8 @@ def ctrl_break_countdown(page, expected):
 
 def browser_keys(page, expected):
     """Keys reach the game wherever the page's focus lies; keys the game takes stay in the page,
-    the browser's own shortcuts go through, and a held key repeats at the browser's rate."""
+    and so does F1, which opens the page's list of keys; the browser's own shortcuts go through,
+    and a held key repeats at the browser's rate."""
     expect_page(page, expected, [], "model 1")
     # Focus on an element of the page's own that is not the picture: the keys still reach the
     # game.
@@ -410,10 +411,14 @@ def browser_keys(page, expected):
         page.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
                   windowsVirtualKeyCode=vk, modifiers=modifiers)
     seen = page.evaluate("globalThis.prevented")
-    want = [["ArrowRight", True], ["4", True], ["F1", False], ["F5", False], ["l", False],
+    want = [["ArrowRight", True], ["4", True], ["F1", True], ["F5", False], ["l", False],
             ["t", False]]
     if seen != want:
         raise PageError(f"keys kept from the browser: {seen}, want {want}")
+    # F1 opened the list of keys, which took the keys after it; F1 closes it again.
+    page.wait_for("racer.keysPanel", "the list of keys opened by F1")
+    page.press("F1")
+    page.wait_for("!racer.keysPanel", "the list of keys closed by F1")
     # The game took "4" and ignored the others: the blank page before model 1.
     expect_page(page, expected, ["4"], "the blank page after the arrow and 4")
 
