@@ -28,6 +28,7 @@ void racer_page_show_ended(const char* recording, int size, const char* failure)
 void racer_page_replay_ended(int matched);
 void racer_page_key_guide(const char* lines);
 void racer_page_run_started();
+void racer_page_first_key();
 
 // Called by the page's script for every key that goes down.
 EMSCRIPTEN_KEEPALIVE int racer_page_key_down(racer::PageWindow* window, int flags) {
@@ -142,6 +143,11 @@ void PageWindow::tick() {
         readPads();
         path_->held.tick(now());
         present();
+        // The first key of any kind, a game pad's too, sends the page's keys line away.
+        if (!firstKeySeen_ && link_->keys.keyDowns() > 0) {
+            firstKeySeen_ = true;
+            racer_page_first_key();
+        }
     }
     // Still counted once ended, so that the page's tests can see the game thread stand still.
     racer_page_note_tick(static_cast<double>(signal_->polls()), static_cast<int>(mode_),

@@ -104,6 +104,7 @@ class PageWindow final : private KeyEffects {
     bool ended_ = false;
     bool hidden_ = false;
     bool keysPanelOpen_ = false;
+    bool firstKeySeen_ = false;
 };
 
 }  // namespace racer

@@ -751,6 +751,12 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // The game has taken its first key, from the keyboard, the touch pad or a game pad.
+  racer_page_first_key__deps: ['$PageView'],
+  racer_page_first_key: function() {
+    PageView.dismissKeysLine();
+  },
+
   // The list of keys, from the program: one entry a line, its fields parted by tabs.
   racer_page_key_guide__deps: ['$PageView'],
   racer_page_key_guide: function(lines) {

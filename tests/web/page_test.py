@@ -683,10 +683,14 @@ def game_pad(page, expected):
         frames_pass()
 
     keys = page.evaluate("racer.keysDown()")
+    if page.evaluate("document.getElementById('keys-line').hidden"):
+        raise PageError("a first visit shows no keys line")
     press(PAD_RIGHT, True)
     page.wait_for(f"racer.keysDown() > {keys}", "the D-pad's right")
     press(PAD_RIGHT, False)
     expect_page(page, expected, ["6"], "model 2 after the D-pad's right")
+    # The pad's first key, like the keyboard's, sends the keys line away.
+    page.wait_for("document.getElementById('keys-line').hidden", "the keys line gone at the pad")
     keys = page.evaluate("racer.keysDown()")
     press(PAD_RIGHT, True)
     page.wait_for(f"racer.keysDown() >= {keys} + 3", "the D-pad's right repeating while held")
