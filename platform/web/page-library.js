@@ -142,6 +142,9 @@ mergeInto(LibraryManager.library, {
           row.append(keys, action);
           rows.appendChild(row);
         });
+        document.getElementById('keys-note').textContent = touch
+          ? 'The game holds while this list is open.'
+          : 'The game holds while this list is open. F1 or Escape closes it.';
         PageView.panelReturn = document.activeElement;
       }
       panel.hidden = !open;
