@@ -14,6 +14,8 @@ constexpr std::uint64_t kLongestSleepMs = 9;
 // A replay that fell behind its pace (a slower machine, a pause that began as a poll did)
 // catches up at most this much, quickly; beyond it, the pace starts again from where it is.
 constexpr std::uint64_t kMostCatchUpMs = 250;
+// How often an ended replay looks for a stop.
+constexpr std::chrono::milliseconds kEndedLookMs{50};
 
 }  // namespace
 
@@ -75,9 +77,13 @@ void ThreadedStage::end(const ReplayOutcome& outcome) {
     // ended while the countdown drew its next number ends on that number.
     platform_->publishFrame();
     report_(outcome);
-    // The window keeps showing it until the program ends.
+    // The window keeps showing it until the program ends. A stop goes on to the backend's poll,
+    // which ends the game thread as the backend does (a page parks it for its next run).
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::hours(1));
+        if (platform_->control().stopPending()) {
+            static_cast<void>(platform_->pollKey());
+        }
+        std::this_thread::sleep_for(kEndedLookMs);
     }
 }
 

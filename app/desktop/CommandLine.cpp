@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "platform/shared/KeyGuide.h"
+
 namespace racer {
 
 namespace {
@@ -125,11 +127,7 @@ Window system options (the FreeGLUT toolkit's):
   -iconic, -gldebug, -sync
 
 Keys:
-  selection   4 previous car, 6 next car, Space race with the car shown
-  race        8 up, 2 down, 4 left, 6 right, one pixel per press
-  any time    Alt+Enter next display mode, Pause hold the game,
-              Alt+F4 or Ctrl+Break quit
-)";
+)" + keyGuideUsage();
 }
 
 std::string versionText() {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,9 +42,10 @@ namespace {
 // The most a page keeps of its recording: about seventeen hours of an idle race.
 constexpr std::size_t kMostRecordingBytes = std::size_t{64} << 20;
 
-struct WebProgram {
+// One run of the game, from its start-up to its end: everything a first start makes anew. The
+// page's Play again replaces it with another.
+struct Run {
     RunControl control;
-    PollSignal signal;
     // Built on the game thread: taking the clock base waits up to a second, which the page's
     // main thread must not.
     std::optional<WebClockSource> clockSource;
@@ -52,56 +54,76 @@ struct WebProgram {
     // a replay plays on the player instead.
     MemorySink recording{kMostRecordingBytes};
     std::optional<ReplayRecorder> recorder;
-    std::optional<Replay> replay;
-    std::string replayName;
+    const Replay* replay = nullptr;
     std::optional<ThreadedStage> stage;
     std::optional<ReplayPlayer> player;
+    GameState state;
+    std::atomic<bool> platformReady{false};
+};
+
+struct WebProgram {
+    PollSignal signal;
+    // The replay the page reloaded into, played by the first run only.
+    std::optional<Replay> replay;
+    std::string replayName;
+    std::unique_ptr<Run> run;
+    // The run the page's window shows.
+    const Run* shownRun = nullptr;
+    // Play again was pressed: the stopped run goes once its thread has left it.
+    bool newRunAsked = false;
     // How a replay ended, from the game thread to the page's.
     std::mutex outcomeMutex;
     std::optional<ReplayOutcome> outcome;
-    std::atomic<bool> platformReady{false};
-    // Built on the main thread once the platform is ready.
+    // Built on the main thread once the first run's platform is ready; it stays for every run.
     std::optional<PageWindow> window;
-    GameState state;
 };
 
-void runGameThread(WebProgram& program) {
+void runGameThread(WebProgram& program, Run& run) {
     // Nothing cancels the game thread. Said so, a held game sleeps in one wait: a thread that
     // could be cancelled wakes ten times a second to look, which a hidden page would pay for.
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     // The process clock counts from here. A replay brings its own clock: no wait for the next
     // calendar second.
-    program.clockSource.emplace();
+    run.clockSource.emplace();
     const GameClock clock =
-        program.replay
-            ? GameClock(*program.clockSource, program.clockSource->processMilliseconds(), 0)
-            : GameClock::alignedToSecond(*program.clockSource);
-    program.platform.emplace(clock, program.control, program.signal);
-    Platform* gamePlatform = &*program.platform;
+        run.replay != nullptr
+            ? GameClock(*run.clockSource, run.clockSource->processMilliseconds(), 0)
+            : GameClock::alignedToSecond(*run.clockSource);
+    run.platform.emplace(clock, run.control, program.signal);
+    Platform* gamePlatform = &*run.platform;
     PhaseObserver observer;
-    if (program.replay) {
-        program.stage.emplace(*program.platform, [&program](const ReplayOutcome& outcome) {
+    if (run.replay != nullptr) {
+        run.stage.emplace(*run.platform, [&program](const ReplayOutcome& outcome) {
             const std::lock_guard lock(program.outcomeMutex);
             program.outcome = outcome;
         });
-        program.player.emplace(*program.replay, *program.stage);
-        gamePlatform = &*program.player;
-        observer = [&program](GamePhase ran, GamePhase next, const GameState& s) {
-            program.player->afterPhase(ran, next, s);
+        run.player.emplace(*run.replay, *run.stage);
+        gamePlatform = &*run.player;
+        observer = [&run](GamePhase ran, GamePhase next, const GameState& s) {
+            run.player->afterPhase(ran, next, s);
         };
     } else {
-        program.recorder.emplace(*program.platform, program.recording);
-        program.recorder->onFailure = [](const std::string& why) {
+        run.recorder.emplace(*run.platform, run.recording);
+        run.recorder->onFailure = [](const std::string& why) {
             std::string line = "The run is no longer recorded: " + why;
             emscripten_log(EM_LOG_CONSOLE | EM_LOG_WARN, "%s", line.c_str());
         };
-        gamePlatform = &*program.recorder;
-        observer = [&program](GamePhase ran, GamePhase next, const GameState& s) {
-            program.recorder->afterPhase(ran, next, s);
+        gamePlatform = &*run.recorder;
+        observer = [&run](GamePhase ran, GamePhase next, const GameState& s) {
+            run.recorder->afterPhase(ran, next, s);
         };
     }
-    program.platformReady.store(true, std::memory_order_release);
-    runGame(program.state, *gamePlatform, observer);
+    run.platformReady.store(true, std::memory_order_release);
+    runGame(run.state, *gamePlatform, observer);
+}
+
+// Starts a run on a thread of its own. Runs until the game stops; never joined, since the
+// page's main thread must not block.
+void startRun(WebProgram& program, const Replay* replay) {
+    program.run = std::make_unique<Run>();
+    program.run->replay = replay;
+    std::thread game([&program, &run = *program.run] { runGameThread(program, run); });
+    game.detach();
 }
 
 // The replay ended: a run that does not match its recording is told on the page.
@@ -122,22 +144,42 @@ void tellOutcome(WebProgram& program) {
     }
 }
 
+// Ended by the player: a recorded run's recording closes, and the page offers it.
+void offerRecording(WebProgram& program) {
+    if (!program.run->recorder) {
+        program.window->setFinishRecording(nullptr);
+        return;
+    }
+    program.window->setFinishRecording([&run = *program.run] {
+        const std::optional<std::string> failure = run.recorder->finish();
+        return PageWindow::Recording{run.recording.text(), failure.value_or("")};
+    });
+}
+
 void animationFrame(void* data) {
     WebProgram& program = *static_cast<WebProgram*>(data);
-    if (!program.window) {
-        if (!program.platformReady.load(std::memory_order_acquire)) {
-            return;
-        }
-        program.window.emplace(program.platform->windowLink(), program.signal);
-        if (program.recorder) {
-            // Ended by the player: the recording closes, and the page offers it.
-            program.window->setFinishRecording([&program] {
-                const std::optional<std::string> failure = program.recorder->finish();
-                return PageWindow::Recording{program.recording.text(), failure.value_or("")};
-            });
-        }
-        program.window->start();
+    if (program.newRunAsked && program.signal.runLeft()) {
+        // The stopped run's thread is gone: a new run starts from its start-up, a played one.
+        program.newRunAsked = false;
+        program.signal.clearRun();
+        startRun(program, nullptr);
     }
+    if (!program.run->platformReady.load(std::memory_order_acquire)) {
+        return;
+    }
+    if (!program.window) {
+        program.window.emplace(program.run->platform->windowLink(), program.signal);
+        offerRecording(program);
+        program.window->setPlayAgain([&program] {
+            program.newRunAsked = true;
+            program.signal.askForNewRun();
+        });
+        program.window->start();
+    } else if (program.shownRun != program.run.get()) {
+        offerRecording(program);
+        program.window->startRun(program.run->platform->windowLink());
+    }
+    program.shownRun = program.run.get();
     program.window->tick();
     tellOutcome(program);
 }
@@ -175,10 +217,7 @@ void runWebProgram() {
         program.replay.emplace(std::move(replay->first));
         program.replayName = std::move(replay->second);
     }
-    // Runs for the whole life of the page on a worker; never joined, since the page's main
-    // thread must not block.
-    std::thread game([&program] { runGameThread(program); });
-    game.detach();
+    startRun(program, program.replay ? &*program.replay : nullptr);
     // At every animation frame. Never returns, and leaves this function's locals in place.
     emscripten_set_main_loop_arg(animationFrame, &program, 0, 1);
     std::abort();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "platform/shared/KeyGuide.h"
 #include "platform/web/BrowserKeys.h"
 #include "platform/web/PageLayout.h"
 #include "platform/web/PageProtocol.h"
@@ -26,6 +27,9 @@ void racer_page_note_tick(double polls, int mode, int paused);
 void racer_page_full_screen(int on);
 void racer_page_show_ended(const char* recording, int size, const char* failure);
 void racer_page_replay_ended(int matched);
+void racer_page_key_guide(const char* lines);
+void racer_page_run_started();
+void racer_page_first_key();
 
 // Called by the page's script for every key that goes down.
 EMSCRIPTEN_KEEPALIVE int racer_page_key_down(racer::PageWindow* window, int flags) {
@@ -47,6 +51,16 @@ EMSCRIPTEN_KEEPALIVE void racer_page_pad_key(racer::PageWindow* window, int key,
     window->onPadKey(key, down != 0);
 }
 
+// Called by the page's script when its list of keys opens or closes.
+EMSCRIPTEN_KEEPALIVE void racer_page_keys_panel(racer::PageWindow* window, int open) {
+    window->onKeysPanel(open != 0);
+}
+
+// Called by the page's script when the ended page's Play again is pressed.
+EMSCRIPTEN_KEEPALIVE void racer_page_play_again(racer::PageWindow* window) {
+    window->onPlayAgain();
+}
+
 // Called by the page's script when the page is hidden or shown, and once at the start.
 EMSCRIPTEN_KEEPALIVE void racer_page_visibility(racer::PageWindow* window, int hidden) {
     window->onVisibility(hidden != 0);
@@ -66,18 +80,31 @@ HeldKeys::Clock::time_point now() {
 
 }  // namespace
 
-PageWindow::PageWindow(WindowLink link, const PollSignal& signal)
-    : link_(link), signal_(&signal), keys_(link.keys, link.control, *this) {}
+PageWindow::PageWindow(WindowLink link, const PollSignal& signal) : link_(link), signal_(&signal) {
+    path_.emplace(*link_, static_cast<KeyEffects&>(*this));
+}
 
 void PageWindow::start() {
+    racer_page_key_guide(keyGuideLines().c_str());
     const std::string protocol = page::protocolJson();
     touchFirst_ = racer_page_start(this, keyText_.data(), protocol.c_str()) != 0;
     layOut();
 }
 
+void PageWindow::startRun(WindowLink link) {
+    link_.emplace(link);
+    path_.reset();
+    path_.emplace(*link_, static_cast<KeyEffects&>(*this));
+    ended_ = false;
+    mode_ = DisplayMode::Windowed;
+    applyHold();
+    racer_page_run_started();
+    layOut();
+}
+
 void PageWindow::tick() {
     if (!ended_) {
-        if (link_.control.takeFullScreenRequest()) {
+        if (link_->control.takeFullScreenRequest()) {
             setMode(touchFirst_ ? DisplayMode::SquarePixels : DisplayMode::Stretched, false);
         }
         if (racer_page_device_width() != deviceWidth_ ||
@@ -86,20 +113,25 @@ void PageWindow::tick() {
             layOut();
         }
         readPads();
-        held_.tick(now());
+        path_->held.tick(now());
         present();
+        // The first key of any kind, a game pad's too, sends the page's keys line away.
+        if (!firstKeySeen_ && link_->keys.keyDowns() > 0) {
+            firstKeySeen_ = true;
+            racer_page_first_key();
+        }
     }
     // Still counted once ended, so that the page's tests can see the game thread stand still.
     racer_page_note_tick(static_cast<double>(signal_->polls()), static_cast<int>(mode_),
-                         !ended_ && link_.control.paused() ? 1 : 0);
+                         !ended_ && link_->control.paused() ? 1 : 0);
 }
 
 // The canvas keeps what was put on it: only a frame the game has finished since is drawn.
 void PageWindow::present() {
-    if (!link_.frames.fresh()) {
+    if (!link_->frames.fresh()) {
         return;
     }
-    const auto& rgba = rgba_.convert(link_.frames.latest());
+    const auto& rgba = rgba_.convert(link_->frames.latest());
     racer_page_draw(rgba.data(), static_cast<int>(rgba.size() * sizeof(std::uint32_t)));
 }
 
@@ -122,7 +154,7 @@ bool PageWindow::onKeyDown(int flags) {
                                              .capsLock = (flags & page::kCapsLock) != 0,
                                              .numLock = (flags & page::kNumLock) != 0});
     inGesture_ = true;
-    const KeyKind kind = keys_.press(down);
+    const KeyKind kind = path_->router.press(down);
     inGesture_ = false;
     return keptFromBrowser(down, kind);
 }
@@ -139,11 +171,11 @@ void PageWindow::onPadKey(int key, bool down) {
             // The display action itself, through the key path's effects, once per touch.
             cycleDisplayMode();
         } else {
-            held_.press(control, touched.key, true, now());
+            path_->held.press(control, touched.key, true, now());
         }
         inGesture_ = false;
     } else {
-        held_.release(control);
+        path_->held.release(control);
     }
 }
 
@@ -155,7 +187,7 @@ void PageWindow::readPads() {
     for (int pad = 0; pad < PadMapping::kMostPads; ++pad) {
         const float* at = numbers.data() + pad * page::kPadNumbers;
         if (at[page::kPadPresent] == 0) {
-            pads_.unplug(pad);
+            path_->pads.unplug(pad);
             continue;
         }
         PadState state;
@@ -164,14 +196,35 @@ void PageWindow::readPads() {
         }
         state.stickX = at[page::kPadStickX];
         state.stickY = at[page::kPadStickY];
-        pads_.update(pad, state, now());
+        path_->pads.update(pad, state, now());
     }
 }
 
 // While the page is hidden nobody can see the game: it holds as by Pause, and goes on by itself
 // once the page is shown (see docs/faithfulness.md).
 void PageWindow::onVisibility(bool hidden) {
-    link_.control.setUnseen(hidden && !ended_);
+    hidden_ = hidden;
+    applyHold();
+}
+
+// The list of keys covers the page's attention, if not the picture: the game holds as while
+// the page is hidden, and goes on when it closes.
+void PageWindow::onKeysPanel(bool open) {
+    keysPanelOpen_ = open;
+    applyHold();
+}
+
+// An ended run's control may be gone already: the next run takes the hold at its start.
+void PageWindow::applyHold() {
+    if (!ended_) {
+        link_->control.setUnseen(hidden_ || keysPanelOpen_);
+    }
+}
+
+void PageWindow::onPlayAgain() {
+    if (ended_ && playAgain_) {
+        playAgain_();
+    }
 }
 
 void PageWindow::cycleDisplayMode() {
@@ -182,7 +235,7 @@ void PageWindow::cycleDisplayMode() {
 // game thread stops for good at its next poll, and the page says that the game has ended.
 void PageWindow::endProgram() {
     ended_ = true;
-    link_.control.requestStop();
+    link_->control.requestStop();
     if (finishRecording_) {
         const Recording recording = finishRecording_();
         racer_page_show_ended(recording.text.data(), static_cast<int>(recording.text.size()),

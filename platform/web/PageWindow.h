@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/shared/DisplayMode.h"
@@ -39,8 +40,13 @@ class PageWindow final : private KeyEffects {
         finishRecording_ = std::move(finish);
     }
 
-    // Takes the keyboard and the touch pad and lays the page out.
+    // Takes the keyboard and the touch pad, hands the page the list of keys and lays the page
+    // out.
     void start();
+    // A new run's game thread is ready: the page shows it from its start, as at the first.
+    void startRun(WindowLink link);
+    // Asked when the page's Play again is pressed on the ended page; set before start.
+    void setPlayAgain(std::function<void()> playAgain) { playAgain_ = std::move(playAgain); }
     // Once per animation frame.
     void tick();
 
@@ -51,8 +57,12 @@ class PageWindow final : private KeyEffects {
     void onPadKey(int key, bool down);
     // The page's visibility changed.
     void onVisibility(bool hidden);
+    // The page's list of keys was opened or closed: it holds the game while it is open.
+    void onKeysPanel(bool open);
+    // The ended page's Play again.
+    void onPlayAgain();
     [[nodiscard]] std::uint64_t polls() const { return signal_->polls(); }
-    [[nodiscard]] std::uint64_t keysDown() const { return link_.keys.keyDowns(); }
+    [[nodiscard]] std::uint64_t keysDown() const { return link_->keys.keyDowns(); }
     // A replay has ended, matching its recording or not: for the page's tests.
     void replayEnded(bool matched);
 
@@ -65,13 +75,21 @@ class PageWindow final : private KeyEffects {
     void readPads();
     void layOut();
     void present();
+    void applyHold();
 
-    WindowLink link_;
+    // The shared key path of one run, made anew for each.
+    struct KeyPath {
+        KeyPath(WindowLink link, KeyEffects& effects) : router(link.keys, link.control, effects) {}
+        KeyRouter router;
+        HeldKeys held{router};
+        PadMapping pads{held};
+    };
+
+    std::optional<WindowLink> link_;
     const PollSignal* signal_;
     std::function<Recording()> finishRecording_;
-    KeyRouter keys_;
-    HeldKeys held_{keys_};
-    PadMapping pads_{held_};
+    std::function<void()> playAgain_;
+    std::optional<KeyPath> path_;
     RgbaFrame rgba_;
     // KeyboardEvent.key, then .code, as the page's script writes them.
     std::array<char, 2 * page::kKeyTextSize> keyText_{};
@@ -85,6 +103,9 @@ class PageWindow final : private KeyEffects {
     double pixelRatio_ = 0;
     bool inGesture_ = false;
     bool ended_ = false;
+    bool hidden_ = false;
+    bool keysPanelOpen_ = false;
+    bool firstKeySeen_ = false;
 };
 
 }  // namespace racer

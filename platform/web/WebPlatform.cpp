@@ -32,7 +32,7 @@ void WebPlatform::giveUpProcessor() {
 }
 
 void WebPlatform::endGameThread() {
-    signal_->waitForever();
+    signal_->leaveRunWhenAsked();
 }
 
 }  // namespace racer

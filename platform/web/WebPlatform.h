@@ -6,7 +6,8 @@
 namespace racer {
 
 // The platform of the game in a page. A yield does not give up the processor in a page's
-// worker, so the polls rest now and then in a real wait that a key ends at once.
+// worker, so the polls rest now and then in a real wait that a key ends at once; and a stop
+// parks the game thread until the page asks for a new run (see PollSignal).
 class WebPlatform final : public ThreadedPlatform {
   public:
     // Every key, resume and stop rings `signal`, which ends a rest at once.
@@ -30,7 +31,7 @@ class WebPlatform final : public ThreadedPlatform {
   protected:
     void giveUpProcessor() override;
     // The page's build catches no exceptions, so a stopped game thread cannot unwind: it is
-    // parked for good.
+    // parked until the page asks for a new run, and then ends.
     [[noreturn]] void endGameThread() override;
 
   private:

@@ -12,6 +12,254 @@ mergeInto(LibraryManager.library, {
     canvas: null,
     context: null,
     image: null,
+    // The list of keys as one line: "Choose a car with 4 and 6, race with Space, ...", in the
+    // touch pad's names where the pad is shown.
+    keysLineText: function() {
+      const touch = PageView.padShown;
+      const parts = PageView.keyGuide.filter(function(entry) {
+        return !touch || entry.touch;
+      }).map(function(entry) {
+        return entry.action + ' with ' + (touch ? entry.touch : entry.keys);
+      });
+      const line = parts.join(', ');
+      return line.charAt(0).toUpperCase() + line.slice(1) + '. ' +
+          (touch ? 'Keys shows this list again.' : 'F1 shows this list again.');
+    },
+
+    // Whether this browser has shown the keys line before: it is shown on a first visit only.
+    keysLineSeen: function() {
+      try {
+        return localStorage.getItem('passage-racer-keys-seen') !== null;
+      } catch (error) {
+        return false;
+      }
+    },
+
+    // The first key or tap: the keys line goes, for this visit and every later one.
+    dismissKeysLine: function() {
+      const line = document.getElementById('keys-line');
+      if (!line || PageView.keysLineGone) {
+        return;
+      }
+      PageView.keysLineGone = true;
+      line.hidden = true;
+      try {
+        localStorage.setItem('passage-racer-keys-seen', '1');
+      } catch (error) {
+        // A browser that keeps nothing shows the line again next time.
+      }
+    },
+    keysLineGone: false,
+
+    // Places the Keys button and the keys line beside the picture where there is room: the
+    // button in the room right of it or above or below it, the line below or above it; without
+    // room, the line is a thin bar over the bottom edge of the picture (the selection page: the
+    // line goes at the first key), and the button is left out (F1 opens the list).
+    placeKeys: function() {
+      const room = PageView.room;
+      const button = document.getElementById('keys-button');
+      const line = document.getElementById('keys-line');
+      if (!room || !button || !line) {
+        return;
+      }
+      const ended = !document.getElementById('ended').hidden;
+      const running = PageView.drawn && !ended && document.getElementById('failure').hidden;
+      const p = room.picture;
+      const top = p.y - room.top;
+      const bottom = room.bottom - (p.y + p.height);
+      // Right of the picture: the page's black, or the column of the pad's other keys.
+      const right = room.width - (p.x + p.width);
+      button.hidden = !running;
+      if (running) {
+        button.style.left = '';
+        button.style.top = '';
+        const w = button.offsetWidth + 16;
+        const h = button.offsetHeight + 16;
+        if (right >= w) {
+          button.style.left = (room.width - w + 8) + 'px';
+          button.style.top = (room.top + 8) + 'px';
+        } else if (top >= h) {
+          button.style.left = (p.x + p.width - w + 8) + 'px';
+          button.style.top = (room.top + (top - h) / 2 + 8) + 'px';
+        } else if (bottom >= h) {
+          button.style.left = (p.x + p.width - w + 8) + 'px';
+          button.style.top = (room.bottom - bottom + (bottom - h) / 2 + 8) + 'px';
+        } else {
+          button.hidden = true;
+        }
+      }
+      const shown = running && !PageView.keysLineGone && !PageView.keysLineSeen() &&
+          PageView.replayBytes === null;
+      line.hidden = !shown;
+      if (!shown) {
+        return;
+      }
+      line.textContent = PageView.keysLineText();
+      line.style.left = p.x + 'px';
+      line.style.width = p.width + 'px';
+      line.classList.remove('bar');
+      const buttonAbove = !button.hidden && parseFloat(button.style.top) < p.y;
+      // Outside the picture in a smaller type if need be, before it goes over the picture.
+      for (const size of [15, 13, 12]) {
+        line.style.fontSize = size + 'px';
+        const h = line.offsetHeight;
+        if (bottom >= h) {
+          line.style.top = (p.y + p.height + (bottom - h) / 2) + 'px';
+          return;
+        }
+        if (top >= h && !buttonAbove) {
+          line.style.top = (room.top + (top - h) / 2) + 'px';
+          return;
+        }
+      }
+      line.style.fontSize = '';
+      line.classList.add('bar');
+      line.style.top = (p.y + p.height - line.offsetHeight) + 'px';
+    },
+
+    // The list of keys, on demand: it holds the game while it is open.
+    keysPanelOpen: false,
+    setKeysPanel: function(open) {
+      const panel = document.getElementById('keys-panel');
+      if (!panel || PageView.keysPanelOpen === open) {
+        return;
+      }
+      PageView.keysPanelOpen = open;
+      if (open) {
+        const rows = document.getElementById('keys-rows');
+        rows.textContent = '';
+        const touch = PageView.padShown;
+        PageView.keyGuide.forEach(function(entry) {
+          if (touch && !entry.touch) {
+            return;
+          }
+          const row = document.createElement('tr');
+          const keys = document.createElement('th');
+          keys.scope = 'row';
+          keys.textContent = touch ? entry.touch : entry.keys;
+          const action = document.createElement('td');
+          action.textContent = entry.action;
+          row.append(keys, action);
+          rows.appendChild(row);
+        });
+        document.getElementById('keys-note').textContent = touch
+          ? 'The game holds while this list is open.'
+          : 'The game holds while this list is open. F1 or Escape closes it.';
+        PageView.panelReturn = document.activeElement;
+      }
+      panel.hidden = !open;
+      if (PageView.hooks) {
+        PageView.hooks.keysPanel = open;
+      }
+      _racer_page_keys_panel(PageView.window, open ? 1 : 0);
+      if (open) {
+        document.getElementById('keys-close').focus();
+      } else if (PageView.panelReturn && PageView.panelReturn.focus &&
+                 document.contains(PageView.panelReturn)) {
+        PageView.panelReturn.focus();
+      }
+    },
+    panelReturn: null,
+
+    // The page's own keys and taps, before the game's: the first of them sends the keys line
+    // away, F1 opens and closes the list of keys, and while the list is open the keys are the
+    // page's (Escape closes it, Tab moves between its controls) and not the game's. True when
+    // the game is not to see the key.
+    pageKey: function(event) {
+      PageView.dismissKeysLine();
+      if (event.key === 'F1') {
+        event.preventDefault();
+        PageView.setKeysPanel(!PageView.keysPanelOpen);
+        return true;
+      }
+      if (PageView.keysPanelOpen) {
+        if (event.key === 'Escape') {
+          event.preventDefault();
+          PageView.setKeysPanel(false);
+        } else if (event.key === 'Tab') {
+          // The list is a dialog: the focus stays on its one control.
+          event.preventDefault();
+          document.getElementById('keys-close').focus();
+        }
+        return true;
+      }
+      return false;
+    },
+
+    // The ended page's offer: Play again, the run's replay to download and, where the browser
+    // shares files, to share, and a replay file to open.
+    offerEnded: function(file, why) {
+      const actions = document.getElementById('ended-actions');
+      actions.textContent = '';
+      const note = document.getElementById('ended-note');
+      note.hidden = true;
+      const again = document.createElement('button');
+      again.type = 'button';
+      again.id = 'play-again';
+      again.className = 'control';
+      again.textContent = 'Play again';
+      again.addEventListener('click', function() {
+        if (again.disabled) {
+          return;
+        }
+        again.disabled = true;
+        if (PageView.hooks) {
+          PageView.hooks.playAgainAt = performance.now();
+          PageView.hooks.newRunPictureAt = null;
+        }
+        _racer_page_play_again(PageView.window);
+      });
+      actions.appendChild(again);
+      if (file) {
+        const link = document.createElement('a');
+        link.id = 'replay-download';
+        link.className = 'control';
+        link.href = URL.createObjectURL(file);
+        link.download = file.name;
+        link.textContent = "Download this run's replay";
+        actions.appendChild(link);
+        if (globalThis.navigator && typeof navigator.canShare === 'function' &&
+            typeof navigator.share === 'function' && navigator.canShare({files: [file]})) {
+          const share = document.createElement('button');
+          share.type = 'button';
+          share.id = 'replay-share';
+          share.className = 'control';
+          share.textContent = "Share this run's replay\u2026";
+          share.addEventListener('click', function() {
+            navigator.share({files: [file], title: 'Passage Racer replay'}).catch(function(error) {
+              if (error && error.name !== 'AbortError') {
+                note.textContent = 'The replay could not be shared: ' + error.message +
+                    '. Download it instead.';
+                note.hidden = false;
+              }
+            });
+          });
+          actions.appendChild(share);
+        }
+        if (why) {
+          note.textContent = 'The replay is cut short where the recording stopped: ' + why + '.';
+          note.hidden = false;
+        }
+      }
+      const choose = document.createElement('input');
+      choose.type = 'file';
+      choose.id = 'replay-file';
+      choose.accept = '.rpl,text/plain';
+      choose.hidden = true;
+      choose.addEventListener('change', function() {
+        if (choose.files.length > 0) {
+          PageView.playReplay(choose.files[0]);
+        }
+      });
+      const open = document.createElement('button');
+      open.type = 'button';
+      open.id = 'replay-choose';
+      open.className = 'control';
+      open.textContent = 'Open a replay\u2026';
+      open.addEventListener('click', function() { choose.click(); });
+      actions.append(open, choose);
+    },
+
     // The on-screen pad: its two groups of keys, and whether it is shown.
     cross: null,
     keys: null,
@@ -41,6 +289,12 @@ mergeInto(LibraryManager.library, {
           (state('AltGraph') ? bits.altGraph : 0) | (state('CapsLock') ? bits.capsLock : 0) |
           (state('NumLock') ? bits.numLock : 0) | (event.location === 3 ? bits.numpad : 0);
     },
+    // The page's window in the module, for the page's own controls.
+    window: 0,
+    // The list of keys, as the program hands it over: keys, action and touch names per entry.
+    keyGuide: [],
+    // Where the picture lies and the room the pad leaves, in CSS pixels, for the keys' place.
+    room: null,
 
     // A key or a touch of the pad went to the game: counted for the page's tests and figures.
     noteKey: function() {
@@ -91,7 +345,9 @@ mergeInto(LibraryManager.library, {
         PageView.canvas.hidden = true;
       }
       [PageView.cross, PageView.keys, document.getElementById('ended'),
-       document.getElementById('loading')].forEach(function(e) {
+       document.getElementById('loading'), document.getElementById('keys-line'),
+       document.getElementById('keys-button'),
+       document.getElementById('keys-panel')].forEach(function(e) {
         if (e) {
           e.hidden = true;
         }
@@ -216,6 +472,7 @@ mergeInto(LibraryManager.library, {
   racer_page_start: function(window, keyText, protocol) {
     PageView.protocol = JSON.parse(PageView.readText(protocol));
     const frame = PageView.protocol.frame;
+    PageView.window = window;
     const canvas = document.getElementById('screen');
     PageView.canvas = canvas;
     PageView.context = canvas.getContext('2d', {alpha: false});
@@ -226,6 +483,7 @@ mergeInto(LibraryManager.library, {
         frames: 0, changes: 0, lastChangeAt: null, keys: 0, lastKeyAt: null,
         polls: 0, mode: -1, paused: false, hidden: false, ended: false, watch: null,
         padShown: false, pads: 0, replaying: PageView.replayBytes !== null, replayEnded: null,
+        keysPanel: false, runs: 1, playAgainAt: null, newRunPictureAt: null,
         runtimeAt: PageView.runtimeAt,
         // The game thread's polls now, also while the page draws nothing (hidden, say).
         livePolls: function() { return _racer_page_polls(window); },
@@ -240,6 +498,9 @@ mergeInto(LibraryManager.library, {
     }
     const textSize = PageView.protocol.keyTextSize;
     globalThis.addEventListener('keydown', function(event) {
+      if (PageView.pageKey(event)) {
+        return;
+      }
       PageView.writeText(event.key || '', keyText, textSize);
       PageView.writeText(event.code || '', keyText + textSize, textSize);
       const bits = PageView.keyFlags(event);
@@ -272,6 +533,27 @@ mergeInto(LibraryManager.library, {
         PageView.playReplay(files[0]);
       }
     });
+
+    // A replay file opened with the installed page (its manifest's file handler) plays.
+    if (globalThis.launchQueue && typeof launchQueue.setConsumer === 'function') {
+      launchQueue.setConsumer(function(params) {
+        if (!params || !params.files || params.files.length === 0) {
+          return;
+        }
+        Promise.resolve(params.files[0].getFile()).then(PageView.playReplay, function(error) {
+          PageView.showProblem('Passage Racer cannot play this replay.',
+                               'The file could not be read: ' + error.message,
+                               'Open the file again.');
+        });
+      });
+    }
+    document.getElementById('keys-button').addEventListener('click', function() {
+      PageView.setKeysPanel(true);
+    });
+    document.getElementById('keys-close').addEventListener('click', function() {
+      PageView.setKeysPanel(false);
+    });
+    document.addEventListener('pointerdown', PageView.dismissKeysLine, true);
 
     PageView.makePad(window);
     const showPad = function() {
@@ -342,6 +624,17 @@ mergeInto(LibraryManager.library, {
       place(PageView.cross, boxes.cross);
       place(PageView.keys, boxes.keys);
     }
+    // The room the pad leaves: a row below the picture, or a column each side.
+    const cross = rect(boxes.cross);
+    const width = document.documentElement.clientWidth;
+    const height = document.documentElement.clientHeight;
+    const padRow = padShown && cross.y > 0;
+    PageView.room = {
+      picture: {x: picture.x / ratio, y: picture.y / ratio, width: picture.width / ratio,
+                height: picture.height / ratio},
+      top: 0, bottom: padRow ? cross.y / ratio : height, width: width,
+    };
+    PageView.placeKeys();
   },
 
   // The pads the browser knows, as numbers: per pad whether it is there, then its buttons in the
@@ -403,9 +696,13 @@ mergeInto(LibraryManager.library, {
       PageView.drawn = true;
       document.getElementById('loading').hidden = true;
       PageView.canvas.classList.remove('waiting');
+      PageView.placeKeys();
     }
     const hooks = PageView.hooks;
     if (hooks) {
+      if (hooks.playAgainAt !== null && hooks.newRunPictureAt === null) {
+        hooks.newRunPictureAt = performance.now();
+      }
       hooks.changes++;
       hooks.lastChangeAt = performance.now();
       // A pixel that a figure waits for: its first showing is timed.
@@ -439,52 +736,67 @@ mergeInto(LibraryManager.library, {
     PageView.settleFullScreen();
   },
 
-  // The game has ended: the page says so, offers the run's replay for download (with why it is
-  // not whole, if it is not), and a way to play a replay file.
+  // The game has ended: the page says so, and offers Play again, the run's replay for download
+  // (with why it is not whole, if it is not) and to share, and a way to play a replay file.
   racer_page_show_ended__deps: ['$PageView'],
   racer_page_show_ended: function(recording, size, failure) {
     if (PageView.hooks) {
       PageView.hooks.ended = true;
     }
+    PageView.setKeysPanel(false);
     PageView.canvas.hidden = true;
     PageView.cross.hidden = true;
     PageView.keys.hidden = true;
-    const ended = document.getElementById('ended');
+    let file = null;
     if (recording) {
       // Copied out of the module's shared memory, which a file cannot be made of.
       const text = HEAPU8.slice(recording, recording + size);
       const stamp = new Date().toISOString().slice(0, 19).replace(/[-:]/g, '').replace('T', '-');
-      const link = document.createElement('a');
-      link.id = 'replay-download';
-      link.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
-      link.download = 'passage-racer-' + stamp + '.rpl';
-      link.textContent = "Download this run's replay";
-      ended.append(document.createElement('br'), link);
-      const why = PageView.readText(failure);
-      if (why) {
-        ended.append(document.createElement('br'),
-                     'It is cut short where the recording stopped: ' + why + '.');
-      }
+      // As text, which every browser that shares files takes; the name keeps its type.
+      file = new File([text], 'passage-racer-' + stamp + '.rpl', {type: 'text/plain'});
     }
-    const choose = document.createElement('input');
-    choose.type = 'file';
-    choose.id = 'replay-file';
-    choose.accept = '.rpl,text/plain';
-    choose.hidden = true;
-    choose.addEventListener('change', function() {
-      if (choose.files.length > 0) {
-        PageView.playReplay(choose.files[0]);
-      }
-    });
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.id = 'replay-choose';
-    button.textContent = 'Play a replay\u2026';
-    button.addEventListener('click', function() { choose.click(); });
-    ended.append(document.createElement('br'), button, choose);
-    ended.hidden = false;
+    PageView.offerEnded(file, PageView.readText(failure));
+    document.getElementById('ended').hidden = false;
+    PageView.placeKeys();
+    document.getElementById('play-again').focus();
     PageView.fullScreenWanted = false;
     PageView.settleFullScreen();
+  },
+
+  // A new run starts: the page shows the game again, from its start, as at the first.
+  racer_page_run_started__deps: ['$PageView'],
+  racer_page_run_started: function() {
+    document.getElementById('ended').hidden = true;
+    document.getElementById('failure').hidden = true;
+    PageView.replayBytes = null;
+    PageView.drawn = false;
+    PageView.canvas.classList.add('waiting');
+    PageView.canvas.hidden = false;
+    if (document.activeElement && document.activeElement !== document.body) {
+      document.activeElement.blur();
+    }
+    const hooks = PageView.hooks;
+    if (hooks) {
+      hooks.ended = false;
+      hooks.replaying = false;
+      hooks.replayEnded = null;
+      hooks.runs++;
+    }
+  },
+
+  // The game has taken its first key, from the keyboard, the touch pad or a game pad.
+  racer_page_first_key__deps: ['$PageView'],
+  racer_page_first_key: function() {
+    PageView.dismissKeysLine();
+  },
+
+  // The list of keys, from the program: one entry a line, its fields parted by tabs.
+  racer_page_key_guide__deps: ['$PageView'],
+  racer_page_key_guide: function(lines) {
+    PageView.keyGuide = PageView.readText(lines).split('\n').filter(Boolean).map(function(line) {
+      const fields = line.split('\t');
+      return {keys: fields[0], action: fields[1], touch: fields[2] || ''};
+    });
   },
 
   // The replay the page reloaded into: its size in bytes (-1 for none), then the text and its

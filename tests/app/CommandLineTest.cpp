@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "platform/shared/KeyGuide.h"
 
 namespace racer {
 namespace {
@@ -104,6 +109,43 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, HelpAndVersionWin) {
     EXPECT_TRUE(std::holds_alternative<ShowHelp>(parse({"--record", "x", "--help", "--bogus"})));
     EXPECT_TRUE(std::holds_alternative<ShowVersion>(parse({"--version"})));
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string capitalised(std::string_view text) {
+    std::string out(text);
+    out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+    return out;
+}
+
+// The keys are listed once: the usage, the README's table and the manual page say every entry of
+// the list in its words, and the usage lists nothing else after "Keys:".
+TEST(KeyGuide, TheUsageTheReadmeAndTheManualSayTheSameKeys) {
+    const std::string usage = usageText();
+    const std::size_t keys = usage.find("\nKeys:\n");
+    ASSERT_NE(keys, std::string::npos) << usage;
+    EXPECT_EQ(usage.substr(keys + 7), keyGuideUsage());
+    const std::string readme = readFile(RACER_SOURCE_DIR "/README.md");
+    const std::string manual = readFile(RACER_SOURCE_DIR "/data/passage-racer.6");
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(manual.empty());
+    for (const KeyGuideEntry& entry : kKeyGuide) {
+        const std::string row =
+            "| " + std::string(entry.keys) + " | " + std::string(entry.action) + " |\n";
+        EXPECT_NE(readme.find(row), std::string::npos) << "README.md lacks the row " << row;
+        const std::string name = entry.keys.find(' ') == std::string_view::npos
+                                     ? std::string(entry.keys)
+                                     : "\"" + std::string(entry.keys) + "\"";
+        const std::string item = ".TP\n.B " + name + "\n" + capitalised(entry.action);
+        EXPECT_NE(manual.find(item), std::string::npos) << "the manual page lacks " << item;
+        EXPECT_NE(usage.find(std::string(entry.keys) + "  "), std::string::npos) << entry.keys;
+    }
 }
 
 }  // namespace

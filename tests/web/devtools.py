@@ -34,6 +34,10 @@ KEYS = {
     "Pause": ("Pause", "Pause", 19, ""),
     "ArrowRight": ("ArrowRight", "ArrowRight", 39, ""),
     "F5": ("F5", "F5", 116, ""),
+    "F1": ("F1", "F1", 112, ""),
+    "Escape": ("Escape", "Escape", 27, ""),
+    "Tab": ("Tab", "Tab", 9, ""),
+    "Shift": ("Shift", "ShiftLeft", 16, ""),
 }
 ALT, CTRL, META, SHIFT = 1, 2, 4, 8
 

@@ -38,7 +38,7 @@ LOCKS_AND_MODIFIERS = [
     ("Meta", "MetaLeft", 91, META),
 ]
 # The command line's paths that the cases need beside the page and the frames.
-ARGS = argparse.Namespace(program=None, runs=None)
+ARGS = argparse.Namespace(program=None, runs=None, page=None)
 MODES = ["stretched", "stretched smoothed", "square pixels", "square pixels smoothed", "windowed"]
 
 
@@ -209,6 +209,15 @@ def picture_rect(mode, width, height):
     return (0, 0, width, height)
 
 
+def own_controls(page):
+    """Where the page's Keys button and keys line lie, in CSS pixels, while they are shown: the
+    only things of the page's own beside the picture."""
+    return page.evaluate(
+        "['keys-button', 'keys-line'].map(id => document.getElementById(id))"
+        ".filter(e => !e.hidden).map(e => { const r = e.getBoundingClientRect();"
+        " return [r.x - 4, r.y - 4, r.width + 8, r.height + 8]; })")
+
+
 def check_shown(page, expected, mode, keys):
     """The browser's own screenshot: black around the picture; unsmoothed modes show every frame
     pixel in its palette colour, smoothed ones show blends that are in no palette."""
@@ -225,8 +234,11 @@ def check_shown(page, expected, mode, keys):
     width, height, rows = page.screenshot_rgb()
     x0, y0, w, h = want_rect
     sx, sy = width / size[0], height / size[1]
+    controls = [(x * sx, y * sy, cw * sx, ch * sy) for x, y, cw, ch in own_controls(page)]
     for y in range(0, height, 7):
         for x in range(0, width, 7):
+            if any(inside(c, x, y) for c in controls):
+                continue
             if not inside((x0 * sx, y0 * sy, w * sx, h * sy), x, y) and rows[y][x] != 0:
                 return f"{MODES[mode]}: ({x}, {y}) outside the picture is #{rows[y][x]:06x}"
     palette = set(expected.palette)
@@ -245,8 +257,15 @@ def check_shown(page, expected, mode, keys):
     return ""
 
 
+def dismiss_keys_line(page):
+    """A key that changes nothing in the game sends the first visit's keys line away."""
+    page.press("Shift")
+    page.wait_for("document.getElementById('keys-line').hidden", "the keys line gone")
+
+
 def display_modes(page, expected):
     expect_page(page, expected, [], "model 1")
+    dismiss_keys_line(page)
     page.wait_for("racer.mode === 0", "the game's full screen at start-up")
     for step in range(6):
         mode = (step) % 5
@@ -371,7 +390,8 @@ def ctrl_break_countdown(page, expected):
 
 def browser_keys(page, expected):
     """Keys reach the game wherever the page's focus lies; keys the game takes stay in the page,
-    the browser's own shortcuts go through, and a held key repeats at the browser's rate."""
+    and so does F1, which opens the page's list of keys; the browser's own shortcuts go through,
+    and a held key repeats at the browser's rate."""
     expect_page(page, expected, [], "model 1")
     # Focus on an element of the page's own that is not the picture: the keys still reach the
     # game.
@@ -391,10 +411,14 @@ def browser_keys(page, expected):
         page.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
                   windowsVirtualKeyCode=vk, modifiers=modifiers)
     seen = page.evaluate("globalThis.prevented")
-    want = [["ArrowRight", True], ["4", True], ["F1", False], ["F5", False], ["l", False],
+    want = [["ArrowRight", True], ["4", True], ["F1", True], ["F5", False], ["l", False],
             ["t", False]]
     if seen != want:
         raise PageError(f"keys kept from the browser: {seen}, want {want}")
+    # F1 opened the list of keys, which took the keys after it; F1 closes it again.
+    page.wait_for("racer.keysPanel", "the list of keys opened by F1")
+    page.press("F1")
+    page.wait_for("!racer.keysPanel", "the list of keys closed by F1")
     # The game took "4" and ignored the others: the blank page before model 1.
     expect_page(page, expected, ["4"], "the blank page after the arrow and 4")
 
@@ -489,6 +513,7 @@ def pixel_ratios(page, expected):
     window mode takes a whole number of device pixels per frame pixel."""
     want = expected.rgb(expected.screen([])["frame"])
     expect_page(page, expected, [], "model 1")
+    dismiss_keys_line(page)
     width, height = 800, 520
     for ratio in (1, 1.25, 1.5, 1.75, 2):
         page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
@@ -517,8 +542,9 @@ def pixel_ratios(page, expected):
             deadline = time.monotonic() + 10
             while True:
                 shot_width, shot_height, rows = page.screenshot_rgb()
+                skip = [[v * ratio for v in r] for r in own_controls(page)]
                 wrong = blocks_diff(rows, shot_width, shot_height, (x0, y0, w, h), want,
-                                    exact=mode == 4)
+                                    exact=mode == 4, skip=skip)
                 if not wrong or time.monotonic() > deadline:
                     break
                 time.sleep(0.1)
@@ -657,10 +683,14 @@ def game_pad(page, expected):
         frames_pass()
 
     keys = page.evaluate("racer.keysDown()")
+    if page.evaluate("document.getElementById('keys-line').hidden"):
+        raise PageError("a first visit shows no keys line")
     press(PAD_RIGHT, True)
     page.wait_for(f"racer.keysDown() > {keys}", "the D-pad's right")
     press(PAD_RIGHT, False)
     expect_page(page, expected, ["6"], "model 2 after the D-pad's right")
+    # The pad's first key, like the keyboard's, sends the keys line away.
+    page.wait_for("document.getElementById('keys-line').hidden", "the keys line gone at the pad")
     keys = page.evaluate("racer.keysDown()")
     press(PAD_RIGHT, True)
     page.wait_for(f"racer.keysDown() >= {keys} + 3", "the D-pad's right repeating while held")
@@ -850,6 +880,477 @@ def replays(page, expected):
         shutil.rmtree(work, ignore_errors=True)
 
 
+
+# The page speaks to a new player -----------------------------------------------------------------
+
+def program_keys():
+    """The list of keys as the program's usage gives it (`--help`), or as the README's table
+    gives it where no desktop program is built: (keys, action) pairs in order."""
+    if ARGS.program:
+        usage = subprocess.run([ARGS.program, "--help"], capture_output=True, text=True,
+                               check=True).stdout
+        lines = usage.split("\nKeys:\n", 1)[1].splitlines()
+        # Two spaces or more part the keys from the action.
+        return [tuple(part.strip() for part in line.strip().split("  ", 1)) for line in lines
+                if line.strip()]
+    readme = open(os.path.join(os.path.dirname(__file__), "..", "..", "README.md")).read()
+    table = readme.split("## Controls\n", 1)[1].split("\n\n", 2)[1]
+    return [tuple(cell.strip() for cell in row.strip("|").split("|"))
+            for row in table.splitlines()[2:]]
+
+
+def keys_line_words(pairs):
+    line = ", ".join(f"{action} with {keys}" for keys, action in pairs)
+    return line[0].upper() + line[1:] + "."
+
+
+def panel_pairs(page):
+    return [tuple(row) for row in page.evaluate(
+        "[...document.querySelectorAll('#keys-rows tr')]"
+        ".map(r => [r.cells[0].innerText.trim(), r.cells[1].innerText.trim()])")]
+
+
+def rect_of(page, selector):
+    return page.evaluate(f"(() => {{ const r = document.querySelector({selector!r})"
+                         ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+
+
+def overlaps(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def keys_guide(page, expected):
+    """A first visit names the keys in one line, the program's own list, as a bar over the
+    selection page's bottom edge where the picture fills the page; the first key sends it away
+    for good. F1 and the Keys button open the same list, which holds the game until it closes."""
+    pairs = program_keys()
+    if len(pairs) < 5:
+        raise PageError(f"the program lists the keys {pairs}")
+    expect_page(page, expected, [], "model 1")
+    line = page.evaluate("(e => !e.hidden && [e.innerText.trim(), e.className])"
+                         "(document.getElementById('keys-line'))")
+    if not line:
+        raise PageError("a first visit shows no keys line")
+    if not line[0].startswith(keys_line_words(pairs)):
+        raise PageError(f"the keys line says {line[0]!r}, the program {keys_line_words(pairs)!r}")
+    picture = rect_of(page, "#screen")
+    bar = rect_of(page, "#keys-line")
+    if line[1] != "bar" or not (picture[1] < bar[1] and
+                                abs(bar[1] + bar[3] - picture[1] - picture[3]) < 1):
+        raise PageError(f"the keys line lies at {bar}, the full-page picture at {picture}")
+    # The first key sends it away, and the game still takes that key.
+    page.press("6")
+    expect_page(page, expected, ["6"], "model 2 after the first key")
+    if not page.evaluate("document.getElementById('keys-line').hidden"):
+        raise PageError("the keys line stays after the first key")
+    # F1: the list, the program's own, and the game held while it is open.
+    page.press("F1")
+    page.wait_for("racer.keysPanel && document.activeElement.id === 'keys-close'",
+                  "the list of keys open, its button focused")
+    if panel_pairs(page) != pairs:
+        raise PageError(f"the Keys panel lists {panel_pairs(page)}, the program {pairs}")
+    live_polls_standing_still(page, "the game held while the list of keys is open")
+    # Its keys are the page's: 6 turns no page, Escape closes it.
+    page.press("6")
+    page.press("Escape")
+    page.wait_for("!racer.keysPanel", "the list closed by Escape")
+    polls = page.evaluate("racer.livePolls()")
+    page.wait_for(f"racer.livePolls() > {polls} + 100", "the game going on after the list")
+    expect_page(page, expected, ["6"], "model 2: the key typed while the list was open is not the game's")
+    # In the window mode the Keys button stands beside the picture and opens the same list.
+    for _ in range(4):
+        page.press_modifier("Alt", ALT, "Enter", ALT)
+    page.wait_for("racer.mode === 4 && !document.getElementById('keys-button').hidden",
+                  "the window mode with its Keys button")
+    frames = page.evaluate("racer.frames")
+    page.wait_for(f"racer.frames > {frames} + 2", "the page laid out")
+    if overlaps(rect_of(page, "#keys-button"), rect_of(page, "#screen")):
+        raise PageError("the Keys button lies over the picture")
+    page.evaluate("document.getElementById('keys-button').click()")
+    page.wait_for("racer.keysPanel", "the list opened by the Keys button")
+    page.press("F1")
+    page.wait_for("!racer.keysPanel", "the list closed by F1")
+    # A later visit shows no keys line.
+    page.navigate()
+    page.wait_until_running()
+    frames = page.evaluate("racer.frames")
+    page.wait_for(f"racer.frames > {frames} + 10", "ten page frames of the later visit")
+    if not page.evaluate("document.getElementById('keys-line').hidden"):
+        raise PageError("the keys line came back on a later visit")
+
+
+PHONES = [
+    # what, width, height: a phone held upright, and on its side
+    ("a phone held upright", 390, 844),
+    ("a phone on its side", 844, 390),
+]
+
+
+def keys_guide_touch(page, expected):
+    """On a phone the keys line names the touch pad's keys and leaves out what the pad has no
+    key for; held upright it stands outside the picture, on its side it is a bar over the
+    selection page only; a tap sends it away."""
+    pairs = program_keys()
+    for what, width, height in PHONES:
+        page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=2, mobile=True)
+        page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        page.evaluate("localStorage.clear()")
+        page.navigate()
+        page.wait_until_running()
+        page.wait_for("racer.padShown && !document.getElementById('keys-line').hidden",
+                      f"the keys line on {what}")
+        frames = page.evaluate("racer.frames")
+        page.wait_for(f"racer.frames > {frames} + 2", "the page laid out")
+        said = page.evaluate("document.getElementById('keys-line').innerText")
+        pad = page.evaluate("[...document.querySelectorAll('.pad button')].map(b => b.innerText)")
+        if "Ctrl+Break" in said or "Alt+Enter" in said or "Display" not in said:
+            raise PageError(f"on {what} the keys line says {said!r}")
+        for keys, _ in pairs[:3]:
+            if keys not in said:
+                raise PageError(f"on {what} the keys line leaves out {keys}: {said!r}")
+        if not all(name in pad for name in ("Space", "Pause", "Display")):
+            raise PageError(f"the pad's keys are {pad}")
+        line = rect_of(page, "#keys-line")
+        picture = rect_of(page, "#screen")
+        upright = height > width
+        if upright == overlaps(line, picture):
+            raise PageError(f"on {what} the keys line lies at {line}, the picture at {picture}")
+        for name in ("#pad-cross", "#pad-keys"):
+            if overlaps(line, rect_of(page, name)):
+                raise PageError(f"on {what} the keys line lies over the pad")
+        button = page.evaluate("!document.getElementById('keys-button').hidden")
+        if not button or overlaps(rect_of(page, "#keys-button"), picture):
+            raise PageError(f"on {what} the Keys button is missing or over the picture")
+        x, y, w, h = picture
+        page.call("Input.dispatchTouchEvent", type="touchStart",
+                  touchPoints=[{"x": x + w / 2, "y": y + h / 4}])
+        page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        page.wait_for("document.getElementById('keys-line').hidden", f"the line gone at a tap on {what}")
+    page.call("Emulation.clearDeviceMetricsOverride")
+
+
+def ended_and_again(page, what):
+    page.press_modifier("Control", CTRL, "Pause", CTRL)
+    expect_ended(page)
+    if page.evaluate("document.activeElement.id") != "play-again":
+        raise PageError(f"{what}: the ended page's focus is not on Play again")
+
+
+def recorded_text(page):
+    return page.evaluate("fetch(document.getElementById('replay-download').href)"
+                         ".then(r => r.text())")
+
+
+def play_again(page, expected):
+    """Play again starts a new run at once, without a reload: the selection page from its
+    start-up, keys that play, a recording of its own; and after a replay, a played game. Prints
+    the time from Play again to the new run's first picture."""
+    expect_page(page, expected, [], "model 1")
+    page.press("6")
+    expect_page(page, expected, ["6"], "model 2")
+    ended_and_again(page, "the first run")
+    first = recorded_text(page)
+    seen = len(page.navigations)
+    waits = []
+    for run in range(2, 8):
+        page.evaluate("document.getElementById('play-again').click()")
+        page.wait_for(f"racer.runs === {run} && racer.newRunPictureAt !== null",
+                      f"the first picture of run {run}")
+        waits.append(page.evaluate("racer.newRunPictureAt - racer.playAgainAt"))
+        if page.evaluate("document.getElementById('ended').hidden") is not True:
+            raise PageError(f"run {run}: the ended page stays")
+        expect_page(page, expected, [], f"run {run} from its start: model 1")
+        page.press("4")
+        expect_page(page, expected, ["4"], f"run {run}: the blank page before model 1")
+        ended_and_again(page, f"run {run}")
+        if recorded_text(page) == first:
+            raise PageError(f"run {run} offers the first run's recording")
+    if len(page.navigations) != seen:
+        raise PageError(f"Play again reloaded the page: {page.navigations}")
+    waits.sort()
+    print(f"  Play again to the new run's first picture: median {waits[len(waits) // 2]:.0f} ms,"
+          f" slowest {waits[-1]:.0f} ms of {len(waits)} (ms: {', '.join(f'{w:.0f}' for w in waits)})")
+    # The last run's recording verifies on the desktop: it is a whole run of its own.
+    if ARGS.program:
+        work = tempfile.mkdtemp(prefix="racer-again-")
+        try:
+            path = os.path.join(work, "again.rpl")
+            with open(path, "w") as f:
+                f.write(recorded_text(page))
+            verified = subprocess.run([ARGS.program, "--verify", path], capture_output=True,
+                                      text=True,
+                                      env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+            if verified.returncode != 0:
+                raise PageError(f"the run after Play again does not verify: {verified.stdout}"
+                                f"{verified.stderr}")
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    # After a replay: Play again plays the game.
+    replay = os.path.abspath(os.path.join(ARGS.runs, "selection-paging.rpl"))
+    node = page.call("DOM.querySelector", selector="#replay-file",
+                     nodeId=page.call("DOM.getDocument")["root"]["nodeId"])["nodeId"]
+    seen = len(page.navigations)
+    page.call("DOM.setFileInputFiles", files=[replay], nodeId=node)
+    page.wait_for_navigation(seen, "the page reloading into the replay")
+    page.wait_until_running()
+    page.wait_for("racer.replaying && racer.replayEnded === 'matched'", "the replay played",
+                  timeout=60)
+    ended_and_again(page, "the replay")
+    seen = len(page.navigations)
+    page.evaluate("document.getElementById('play-again').click()")
+    page.wait_for("racer.runs === 2 && !racer.replaying && racer.newRunPictureAt !== null",
+                  "the game after the replay")
+    expect_page(page, expected, [], "the game after the replay: model 1")
+    page.press("6")
+    expect_page(page, expected, ["6"], "the game after the replay takes keys: model 2")
+    if len(page.navigations) != seen:
+        raise PageError("Play again after a replay reloaded the page")
+
+
+# Web Share stubbed as a phone's browser has it: it takes files, and keeps what it was given.
+SHARE_STUB = """
+(() => {
+  globalThis.sharedFiles = [];
+  Object.defineProperty(Navigator.prototype, "canShare", {configurable: true,
+    value(data) { return !!data && Array.isArray(data.files) && data.files.length > 0; }});
+  Object.defineProperty(Navigator.prototype, "share", {configurable: true,
+    value(data) {
+      return Promise.all(data.files.map(f => f.text().then(t => ({name: f.name, text: t}))))
+        .then(files => { globalThis.sharedFiles.push(...files); });
+    }});
+})();
+"""
+
+
+def share(page, expected):
+    """Where the browser shares files, the ended page offers the replay to share beside its
+    download, and shares the same file; where it does not (Chromium on Linux), only the
+    download."""
+    expect_page(page, expected, [], "model 1")
+    ended_and_again(page, "without Web Share")
+    offered = page.evaluate("[...document.querySelectorAll('#ended-actions > :not([hidden])')]"
+                            ".map(e => e.id)")
+    if offered != ["play-again", "replay-download", "replay-choose"]:
+        raise PageError(f"without Web Share the ended page offers {offered}")
+    with Page(ARGS.page, 800, 600, before_load=[SHARE_STUB]) as sharing:
+        sharing.wait_until_running()
+        sharing.press("6")
+        expect_page(sharing, expected, ["6"], "model 2 where the browser shares files")
+        ended_and_again(sharing, "with Web Share")
+        offered = sharing.evaluate("[...document.querySelectorAll('#ended-actions >"
+                                   " :not([hidden])')].map(e => e.id)")
+        if offered != ["play-again", "replay-download", "replay-share", "replay-choose"]:
+            raise PageError(f"with Web Share the ended page offers {offered}")
+        sharing.evaluate("document.getElementById('replay-share').click()")
+        shared = sharing.wait_for("globalThis.sharedFiles.length && globalThis.sharedFiles",
+                                  "the replay shared")
+        name = sharing.evaluate("document.getElementById('replay-download').download")
+        if [f["name"] for f in shared] != [name] or shared[0]["text"] != recorded_text(sharing):
+            raise PageError(f"the page shared {[f['name'] for f in shared]}, downloads {name}")
+
+
+# The launch queue as an installed page has it, its consumer kept for the test to feed.
+LAUNCH_STUB = """
+(() => {
+  const queue = {setConsumer(consumer) { globalThis.launchConsumer = consumer; }};
+  Object.defineProperty(window, "launchQueue", {configurable: true, get() { return queue; }});
+})();
+"""
+
+
+def file_handler(page, expected):
+    """The manifest declares the replay files' type, and a replay opened with the installed page
+    (handed to its launch queue's consumer) plays to the same last picture as headless."""
+    found = page.call("Page.getAppManifest")
+    if found.get("errors"):
+        raise PageError(f"the manifest has errors: {found['errors']}")
+    handlers = json.loads(found["data"]).get("file_handlers", [])
+    accepts = {t: e for h in handlers for t, e in h.get("accept", {}).items()}
+    if accepts.get("application/x-passage-racer-replay") != [".rpl"]:
+        raise PageError(f"the manifest's file handlers are {handlers}")
+    for handler in handlers:
+        for icon in handler.get("icons", []):
+            if not os.path.exists(os.path.join(ARGS.page, icon["src"])):
+                raise PageError(f"the file handler's icon {icon['src']} is not in the page")
+    path = os.path.abspath(os.path.join(ARGS.runs, "selection-paging.rpl"))
+    text = open(path).read()
+    want = expected.rgb(expected.run("replay", path)["frame"])
+    with Page(ARGS.page, 800, 600, before_load=[LAUNCH_STUB]) as installed:
+        installed.wait_until_running()
+        installed.wait_for("typeof globalThis.launchConsumer === 'function'",
+                           "the page's launch consumer")
+        seen = len(installed.navigations)
+        installed.evaluate(f"launchConsumer({{files: [{{getFile: async () =>"
+                           f" new File([{json.dumps(text)}], 'selection-paging.rpl')}}]}})")
+        installed.wait_for_navigation(seen, "the page reloading into the opened replay")
+        installed.wait_until_running()
+        installed.wait_for("racer.replaying && racer.replayEnded", "the opened replay's end",
+                           timeout=60)
+        if installed.evaluate("racer.replayEnded") != "matched":
+            raise PageError("the opened replay did not match its recording")
+        wait_for_canvas(installed, lambda f: region_diff(f, want, (0, 0, W, H), "last picture"),
+                        "the last picture of the opened replay")
+        # A launch without files (the app opened from its icon) changes nothing.
+        installed.evaluate("launchConsumer({files: []})")
+        frames = installed.evaluate("racer.frames")
+        installed.wait_for(f"racer.frames > {frames} + 10", "ten page frames")
+        if len(installed.navigations) != seen + 1:
+            raise PageError("a launch without files reloaded the page")
+
+
+# The contrast of each shown text and control against what lies behind it, from the computed
+# styles (WCAG's relative luminance); also any text over the picture without a background of
+# its own, which no style can vouch for.
+CONTRAST = """
+(() => {
+  const parse = c => { const v = c.match(/[\\d.]+/g).map(Number);
+                       return {r: v[0], g: v[1], b: v[2], a: v.length > 3 ? v[3] : 1}; };
+  const channel = x => { x /= 255; return x <= 0.04045 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4; };
+  const lum = c => 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+  const over = (top, under) => ({r: top.r * top.a + under.r * (1 - top.a),
+                                 g: top.g * top.a + under.g * (1 - top.a),
+                                 b: top.b * top.a + under.b * (1 - top.a), a: 1});
+  const picture = racer.canvas.hidden ? null : racer.canvas.getBoundingClientRect();
+  const hits = r => picture && r.x < picture.right && picture.x < r.right &&
+                    r.y < picture.bottom && picture.y < r.bottom;
+  // The colour behind an element: the backgrounds of it and its ancestors, over the page's black.
+  const behind = e => {
+    const layers = [];
+    let own = false;
+    for (let n = e; n && n !== document.documentElement; n = n.parentElement) {
+      const c = parse(getComputedStyle(n).backgroundColor);
+      if (c.a > 0) { layers.push(c); own = own || n !== document.body; }
+    }
+    let colour = {r: 0, g: 0, b: 0, a: 1};
+    for (const layer of layers.reverse()) colour = over(layer, colour);
+    return [colour, own];
+  };
+  const ratio = (a, b) => { const x = lum(a), y = lum(b);
+                            return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05); };
+  const out = [];
+  for (const e of document.querySelectorAll('body *')) {
+    if (e.getClientRects().length === 0 || getComputedStyle(e).visibility === 'hidden' ||
+        ['SCRIPT', 'CANVAS', 'NOSCRIPT', 'STYLE'].includes(e.tagName)) continue;
+    const text = [...e.childNodes].some(n => n.nodeType === 3 && n.textContent.trim());
+    if (!text && !e.matches('button, a')) continue;
+    const [back, own] = behind(e);
+    const fore = over(parse(getComputedStyle(e).color), back);
+    const name = e.id || `${e.tagName.toLowerCase()} "${e.textContent.trim().slice(0, 24)}"`;
+    out.push({what: name, ratio: ratio(fore, back),
+              bare: !own && hits(e.getBoundingClientRect())});
+  }
+  return out;
+})()
+"""
+
+
+def contrast_report(page, state, seen):
+    for item in page.evaluate(CONTRAST):
+        if item["bare"]:
+            raise PageError(f"{state}: {item['what']} lies over the picture with no background")
+        seen.append((item["ratio"], f"{state}: {item['what']}"))
+
+
+# The ring a keyboard player sees on the focused control: its style, width and contrast.
+FOCUS_RING = """
+(() => {
+  const e = document.activeElement;
+  const s = getComputedStyle(e);
+  const parse = c => c.match(/[\\d.]+/g).map(Number);
+  const channel = x => { x /= 255; return x <= 0.04045 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4; };
+  const lum = v => 0.2126 * channel(v[0]) + 0.7152 * channel(v[1]) + 0.0722 * channel(v[2]);
+  let n = e.parentElement, back = [0, 0, 0];
+  for (; n && n !== document.documentElement; n = n.parentElement) {
+    const c = parse(getComputedStyle(n).backgroundColor);
+    if (c.length < 4 || c[3] > 0) { back = c; break; }
+  }
+  const a = lum(parse(s.outlineColor)), b = lum(back);
+  return {id: e.id || e.tagName, style: s.outlineStyle, width: parseFloat(s.outlineWidth),
+          ratio: (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05)};
+})()
+"""
+
+
+def tab_through(page, want, state):
+    """Tab from control to control: each of `want` is reached and shows a ring."""
+    reached = {}
+    for _ in range(2 * len(want) + 2):
+        page.press("Tab")
+        ring = page.evaluate(FOCUS_RING)
+        reached[ring["id"]] = ring
+    for name in want:
+        ring = reached.get(name)
+        if ring is None:
+            raise PageError(f"{state}: Tab never reaches {name} (it reaches {sorted(reached)})")
+        if ring["style"] in ("none", "hidden") or ring["width"] < 2 or ring["ratio"] < 3:
+            raise PageError(f"{state}: {name} has no visible focus ring: {ring}")
+
+
+def readable(page, expected):
+    """Every text and control that the page shows reads at a contrast of 4.5:1 or more against
+    what lies behind it, the controls are buttons a keyboard reaches with Tab, and each shows a
+    focus ring. Prints the lowest contrast found."""
+    seen = []
+    with Page(ARGS.page, 800, 600, before_load=[SHARE_STUB]) as desk:
+        desk.wait_until_running()
+        expect_page(desk, expected, [], "model 1")
+        desk.wait_for("!document.getElementById('keys-line').hidden", "the keys line")
+        contrast_report(desk, "the first visit's keys line", seen)
+        # The loading line with its Retry, and a failure, as the page's styles show them: in
+        # place of the picture, as the page shows them.
+        desk.evaluate("(() => { racer.canvas.hidden = true;"
+                      " document.getElementById('loading').hidden = false;"
+                      " document.getElementById('loading-retry').hidden = false; })()")
+        contrast_report(desk, "the loading line", seen)
+        desk.evaluate("(() => { document.getElementById('loading').hidden = true;"
+                      " document.getElementById('failure-cause').textContent = 'a cause';"
+                      " document.getElementById('failure-advice').textContent = 'advice';"
+                      " document.getElementById('failure').hidden = false; })()")
+        contrast_report(desk, "a failure", seen)
+        desk.evaluate("document.getElementById('failure').hidden = true;"
+                      " racer.canvas.hidden = false")
+        for _ in range(4):
+            desk.press_modifier("Alt", ALT, "Enter", ALT)
+        desk.wait_for("racer.mode === 4 && !document.getElementById('keys-button').hidden",
+                      "the Keys button in the window mode")
+        contrast_report(desk, "the window mode", seen)
+        desk.evaluate("document.getElementById('keys-button').focus()")
+        ring = desk.evaluate(FOCUS_RING)
+        if ring["id"] != "keys-button" or ring["style"] == "none" or ring["width"] < 2:
+            raise PageError(f"the Keys button has no visible focus ring: {ring}")
+        desk.press("F1")
+        desk.wait_for("racer.keysPanel", "the list of keys")
+        contrast_report(desk, "the list of keys", seen)
+        tab_through(desk, ["keys-close"], "the list of keys")
+        desk.press("Enter")
+        desk.wait_for("!racer.keysPanel", "the list closed with Enter on its button")
+        ended_and_again(desk, "the ended page")
+        contrast_report(desk, "the ended page", seen)
+        want = ["play-again", "replay-download", "replay-share", "replay-choose"]
+        tab_through(desk, want, "the ended page")
+        kinds = desk.evaluate("[...document.querySelectorAll('#ended-actions > :not([hidden])')]"
+                              ".map(e => e.tagName + (e.getAttribute('href') ? ' href' : ''))")
+        if kinds != ["BUTTON", "A href", "BUTTON", "BUTTON"]:
+            raise PageError(f"the ended page's controls are {kinds}: buttons must be buttons")
+    page.call("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=2,
+              mobile=True)
+    page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    page.navigate()
+    page.wait_until_running()
+    page.wait_for("racer.padShown && !document.getElementById('keys-line').hidden",
+                  "the pad and the keys line on a phone")
+    contrast_report(page, "a phone with the pad", seen)
+    page.evaluate("document.querySelector('#pad-cross button').classList.add('held')")
+    contrast_report(page, "a held key of the pad", seen)
+    page.call("Emulation.clearDeviceMetricsOverride")
+    seen.sort()
+    low = [f"{r:.2f} {what}" for r, what in seen if r < 4.5]
+    if low:
+        raise PageError("text below 4.5:1: " + "; ".join(low))
+    print(f"  lowest contrast on the page: {seen[0][0]:.2f}:1 ({seen[0][1]}), of {len(seen)} read")
+
+
 def full_screen_bursts(page, expected):
     """The browser's full screen follows the display mode however fast Alt+Enter is pressed:
     bursts of one to six presses, each burst sent at once."""
@@ -878,7 +1379,7 @@ def full_screen_bursts(page, expected):
             raise PageError(f"{what}, but it did not stay so")
 
 
-def blocks_diff(rows, width, height, picture, want, exact):
+def blocks_diff(rows, width, height, picture, want, exact, skip=()):
     """Black around the picture; inside, device pixel (x, y) shows a frame pixel under it: the
     one its centre falls on where the scale is whole (`exact`), otherwise that one or a neighbour
     (the browser's sampling rounds its own way), never a blend of two."""
@@ -889,6 +1390,8 @@ def blocks_diff(rows, width, height, picture, want, exact):
         inside_rows = y0 <= y < y0 + h
         fy = (2 * (y - y0) + 1) * H // (2 * h) if inside_rows else 0
         for x in range(width):
+            if any(inside(r, x, y) for r in skip):
+                continue
             if inside_rows and x0 <= x < x0 + w:
                 fx = (2 * (x - x0) + 1) * W // (2 * w)
                 if not any(row[x] == want[min(max(fy + dy, 0), H - 1) * W + min(max(fx + dx, 0), W - 1)]
@@ -903,7 +1406,8 @@ def blocks_diff(rows, width, height, picture, want, exact):
 CASES = {f.__name__: f for f in
          (selection_pages, race_start_and_move, display_modes, pause, ctrl_break,
           ctrl_break_countdown, browser_keys, hidden_page, no_test_object, pixel_ratios,
-          full_screen_bursts, touch_pad, game_pad, game_pad_other_layout, replays)}
+          full_screen_bursts, touch_pad, game_pad, game_pad_other_layout, replays, keys_guide,
+          keys_guide_touch, play_again, share, file_handler, readable)}
 
 
 def main():
@@ -916,6 +1420,7 @@ def main():
     args = parser.parse_args()
     ARGS.program = args.program
     ARGS.runs = args.runs
+    ARGS.page = args.page
     if not os.path.exists(os.path.join(args.page, "passage-racer.js")):
         print(f"SKIP: no page in {args.page}: the web build is not configured "
               "(cmake --preset web && cmake --build --preset web; scripts/dev.sh test does both)")

@@ -43,6 +43,7 @@ const context = {
   navigator: {getGamepads() { return gamepads; }},
   document: {
     body: element('body'), hidden: false, fullscreenElement: null,
+    documentElement: {clientWidth: 800, clientHeight: 600},
     getElementById(id) { return id === 'screen' ? context.canvas : element('div'); },
     createElement: element,
     addEventListener() {},
