@@ -161,6 +161,8 @@ TEST(ThreadedStage, KeepsTheRecordedPaceAndIgnoresTheKeysTyped) {
                               control);
     std::optional<ReplayOutcome> ended;
     struct Ended {};
+    // Before the stage reads the clock: its pace counts from its construction.
+    const auto start = std::chrono::steady_clock::now();
     ThreadedStage stage(platform, [&ended](const ReplayOutcome& outcome) {
         ended = outcome;
         // Out of the stage's hold, so that the thread ends.
@@ -171,7 +173,6 @@ TEST(ThreadedStage, KeepsTheRecordedPaceAndIgnoresTheKeysTyped) {
         platform.keys().push("6");
     }
     constexpr auto kPause = std::chrono::milliseconds(300);
-    const auto start = std::chrono::steady_clock::now();
     control.pause();
     std::thread game([&] {
         GameState state;
@@ -183,6 +184,13 @@ TEST(ThreadedStage, KeepsTheRecordedPaceAndIgnoresTheKeysTyped) {
             // The replay is over.
         }
     });
+    // The pause counts from where the game thread holds at its first poll, however long it
+    // takes to get there.
+    const auto holdingBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (control.holds() == 0 && std::chrono::steady_clock::now() < holdingBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(control.holds(), 1U);
     std::this_thread::sleep_for(kPause);
     control.resume();
     game.join();
@@ -191,11 +199,11 @@ TEST(ThreadedStage, KeepsTheRecordedPaceAndIgnoresTheKeysTyped) {
     ASSERT_TRUE(ended);
     // The selection's checkpoint, written as the recording ended.
     EXPECT_EQ(describe(*ended), "verified 1 pass and 2 keys");
-    // The recorded time and the pause, less what the game thread took to reach its first poll,
-    // where it began to hold (a few milliseconds; more under the sanitizers). Were paused time
-    // counted, the replay would catch it up and end about 300 ms sooner.
-    constexpr auto kStartLatency = std::chrono::milliseconds(50);
-    EXPECT_GE(took, kPause + std::chrono::milliseconds(recordedMs) - kStartLatency);
+    // The recorded time and the whole pause, less the rounding of the clock's whole
+    // milliseconds. Were paused time counted, the replay would catch it up and end about 300 ms
+    // sooner.
+    constexpr auto kClockRounding = std::chrono::milliseconds(3);
+    EXPECT_GE(took, kPause + std::chrono::milliseconds(recordedMs) - kClockRounding);
 }
 
 }  // namespace
