@@ -177,18 +177,26 @@ std::vector<std::string> examplesAfter(const std::string& note, std::string_view
     return blocks;
 }
 
-// The example of the format's note is a committed run, its first lines and its last, and the
-// run verifies: the note shows what the program writes and reads.
-TEST(FormatNote, ExampleIsTheStartAndEndOfACommittedRunThatVerifies) {
+// The examples of the format's note are committed runs, the first one's first lines and its
+// last, the second whole, and the runs verify: the note shows what the program writes and reads.
+TEST(FormatNote, ExamplesAreCommittedRunsThatVerify) {
     const std::string note = fileText(RACER_FORMAT_NOTE);
     const std::string run = fileText(std::string(RACER_TEST_RUNS_DIR) + "/countdown-cut-short.rpl");
     const std::vector<std::string> blocks = examplesAfter(note, "## An example");
-    ASSERT_EQ(blocks.size(), 2U);
+    ASSERT_EQ(blocks.size(), 3U);
     EXPECT_TRUE(run.starts_with(blocks[0])) << blocks[0];
     EXPECT_TRUE(run.ends_with(blocks[1])) << blocks[1];
     const auto parsed = parseReplay(run);
     ASSERT_TRUE(std::holds_alternative<Replay>(parsed));
     EXPECT_EQ(describe(verifyReplay(std::get<Replay>(parsed))), "verified 62 passes and 3 keys");
+
+    // The version 2 example is a committed run whole.
+    const std::string two = fileText(std::string(RACER_TEST_RUNS_DIR) + "/countdown-ended.rpl");
+    EXPECT_EQ(blocks[2], two);
+    const auto parsedTwo = parseReplay(blocks[2]);
+    ASSERT_TRUE(std::holds_alternative<Replay>(parsedTwo));
+    EXPECT_EQ(std::get<Replay>(parsedTwo).version, 2);
+    EXPECT_EQ(describe(verifyReplay(std::get<Replay>(parsedTwo))), "verified 2 passes and 1 key");
 }
 
 }  // namespace
