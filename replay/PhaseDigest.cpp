@@ -46,13 +46,13 @@ std::uint64_t hashFrame(const FramePixels& pixels) {
 
 }  // namespace
 
-std::uint8_t PhaseDigest::next(GamePhase ran, const GameState& state, std::uint64_t calls,
-                               std::uint32_t randomState, const Frame& frame) {
+std::uint64_t PhaseDigest::step(GamePhase phase, const GameState& state, std::uint64_t calls,
+                                std::uint32_t randomState, const Frame& frame) {
     if (frameDrawn_) {
         frameHash_ = hashFrame(frame.pixels());
         frameDrawn_ = false;
     }
-    std::uint64_t hash = mix(chain_, static_cast<std::uint64_t>(ran));
+    std::uint64_t hash = mix(chain_, static_cast<std::uint64_t>(phase));
     hash = mix(hash, calls);
     hash = mix(hash, randomState);
     hash = mix(hash, frameHash_);
@@ -69,7 +69,7 @@ std::uint8_t PhaseDigest::next(GamePhase ran, const GameState& state, std::uint6
         hash = mix(hash, static_cast<unsigned char>(c));
     }
     chain_ = finish(hash);
-    return static_cast<std::uint8_t>(chain_ >> 56);
+    return chain_;
 }
 
 }  // namespace racer

@@ -19,10 +19,22 @@ class PhaseDigest {
     // Something was drawn since the last digest: the frame is hashed again only then.
     void frameDrawn() { frameDrawn_ = true; }
 
+    // After a phase: its digest, the top 8 bits of the chain.
     std::uint8_t next(GamePhase ran, const GameState& state, std::uint64_t calls,
-                      std::uint32_t randomState, const Frame& frame);
+                      std::uint32_t randomState, const Frame& frame) {
+        return static_cast<std::uint8_t>(step(ran, state, calls, randomState, frame) >> 56);
+    }
+    // Where a recording ends, within the phase that runs: the chain carried on over the state
+    // as it is, whole, so that the inputs after the last phase's end are checked too.
+    std::uint64_t closing(GamePhase running, const GameState& state, std::uint64_t calls,
+                          std::uint32_t randomState, const Frame& frame) {
+        return step(running, state, calls, randomState, frame);
+    }
 
   private:
+    std::uint64_t step(GamePhase phase, const GameState& state, std::uint64_t calls,
+                       std::uint32_t randomState, const Frame& frame);
+
     std::uint64_t chain_ = 0x5061'7373'6167'6552ULL;
     std::uint64_t frameHash_ = 0;
     bool frameDrawn_ = true;

@@ -99,19 +99,28 @@ int hexValue(char c) {
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
-std::optional<std::uint32_t> checksumField(std::string_view text) {
-    if (text.size() != 8) {
+// Exactly `digits` lowercase hex digits.
+std::optional<std::uint64_t> hexField(std::string_view text, std::size_t digits) {
+    if (text.size() != digits) {
         return std::nullopt;
     }
-    std::uint32_t value = 0;
+    std::uint64_t value = 0;
     for (const char c : text) {
         const int digit = hexValue(c);
         if (digit < 0) {
             return std::nullopt;
         }
-        value = (value << 4) | static_cast<std::uint32_t>(digit);
+        value = (value << 4) | static_cast<std::uint64_t>(digit);
     }
     return value;
+}
+
+std::optional<std::uint32_t> checksumField(std::string_view text) {
+    const auto value = hexField(text, 8);
+    if (!value) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(*value);
 }
 
 std::optional<std::string> unescapeKey(std::string_view text) {
@@ -239,6 +248,7 @@ class ReplayReader::Lines {
     }
 
     [[nodiscard]] std::uint32_t startTimeOfDayMs() const { return replay_.startTimeOfDayMs; }
+    [[nodiscard]] int version() const { return replay_.version; }
     [[nodiscard]] int linesRead() const { return lineNumber_; }
 
   private:
@@ -333,6 +343,7 @@ class ReplayReader::Lines {
                          " is newer than this program reads (" + std::to_string(kReplayVersion) +
                          ")");
         }
+        replay_.version = static_cast<int>(*number);
         return std::nullopt;
     }
 
@@ -439,7 +450,17 @@ class ReplayReader::Lines {
     std::optional<ReplayFileError> takeEnd(Fields& fields) {
         const auto total =
             decimal(fields.next().value_or(""), std::numeric_limits<std::uint64_t>::max());
+        const bool withDigest = replay_.version >= kFinalDigestVersion;
+        std::optional<std::uint64_t> finalDigest;
+        if (withDigest) {
+            finalDigest = hexField(fields.next().value_or(""), 16);
+        }
         const std::string_view sum = fields.next().value_or("");
+        if (withDigest && (!total || !finalDigest || !fields.atEnd())) {
+            return error(
+                "the closing line must be \"end\", the count of calls, the final digest (16 hex "
+                "digits) and a checksum");
+        }
         if (!total || !fields.atEnd()) {
             return error("the closing line must be \"end\", the count of calls and a checksum");
         }
@@ -452,6 +473,7 @@ class ReplayReader::Lines {
             return wrong;
         }
         replay_.totalCalls = *total;
+        replay_.finalDigest = finalDigest;
         closed_ = true;
         return std::nullopt;
     }
@@ -492,17 +514,23 @@ std::uint32_t ReplayReader::startTimeOfDayMs() const {
     return lines_->startTimeOfDayMs();
 }
 
+int ReplayReader::version() const {
+    return lines_->version();
+}
+
 int ReplayReader::linesRead() const {
     return lines_->linesRead();
 }
 
 ReplayQueue::ReplayQueue(const Replay& replay)
     : startTimeOfDayMs_(replay.startTimeOfDayMs),
+      version_(replay.version),
       inputs_(replay.inputs.begin(), replay.inputs.end()),
       checkpoints_(replay.checkpoints.begin(), replay.checkpoints.end()),
       digests_(replay.digests.begin(), replay.digests.end()),
       ended_(true),
       totalCalls_(replay.totalCalls),
+      finalDigest_(replay.finalDigest),
       lastLine_(replay.lastLine) {}
 
 ReplayQueue::ReplayQueue(ReadMore read)
@@ -511,6 +539,7 @@ ReplayQueue::ReplayQueue(ReadMore read)
     while (reader_->linesRead() < 2 && readMore()) {
     }
     startTimeOfDayMs_ = reader_->startTimeOfDayMs();
+    version_ = reader_->version();
 }
 
 void ReplayQueue::take(Replay& read) {
@@ -547,6 +576,7 @@ bool ReplayQueue::readMore() {
         }
         Replay& rest = std::get<Replay>(whole);
         totalCalls_ = rest.totalCalls;
+        finalDigest_ = rest.finalDigest;
         take(rest);
         lastLine_ = rest.lastLine;
         return false;
@@ -620,6 +650,11 @@ std::string checksumText(std::uint32_t crc) {
         appendHexByte(text, static_cast<std::uint8_t>(crc >> shift));
     }
     return text;
+}
+
+std::string finalDigestText(std::uint64_t digest) {
+    return checksumText(static_cast<std::uint32_t>(digest >> 32)) +
+           checksumText(static_cast<std::uint32_t>(digest));
 }
 
 std::string escapeKey(std::string_view key) {

@@ -14,14 +14,16 @@
 
 namespace racer {
 
-// The replay file, version 1 (docs/replay-format.md). A replay holds what a run of the game
-// cannot derive by itself: the clock's start, every clock reading whose value changed, every
-// poll that returned a key, and, for the pace only, when each wait ended; each keyed by the
-// count of platform calls, so that nothing depends on timing. Checkpoints after every pass let a
-// replay name the first pass and phase that departs from the recording.
+// The replay file, version 2 (docs/replay-format.md); version 1 files are read too. A replay holds
+// what a run of the game cannot derive by itself: the clock's start, every clock reading whose
+// value changed, every poll that returned a key, and, for the pace only, when each wait ended; each
+// keyed by the count of platform calls, so that nothing depends on timing. Checkpoints after every
+// pass let a replay name the first pass and phase that departs from the recording.
 
 inline constexpr std::string_view kReplayHeader = "passage-racer replay";
-inline constexpr int kReplayVersion = 1;
+inline constexpr int kReplayVersion = 2;
+// The first version whose closing line carries the final digest: a check after the last input.
+inline constexpr int kFinalDigestVersion = 2;
 // A recording writes a line with a call position at least this often (a time mark when nothing
 // else happens), so that no line of a file can make a replay run on without limit.
 inline constexpr std::uint64_t kMostCallsBetweenLines = std::uint64_t{1} << 20;
@@ -58,6 +60,7 @@ struct ReplayCheckpoint {
 };
 
 struct Replay {
+    int version = kReplayVersion;
     std::uint32_t startTimeOfDayMs = 0;
     std::vector<ReplayInput> inputs;
     std::vector<ReplayCheckpoint> checkpoints;
@@ -65,6 +68,8 @@ struct Replay {
     // The calls the recording made, from its closing line; nothing when the file was cut short
     // and ends without one.
     std::optional<std::uint64_t> totalCalls;
+    // Version 2 on: the chain of checkpoints carried on over the run's state at its last call.
+    std::optional<std::uint64_t> finalDigest;
     // The last complete line (the closing line, or where a cut-short file stops).
     int lastLine = 0;
 };
@@ -101,6 +106,8 @@ class ReplayReader {
     // checkpoint's firstDigest counts every digest read, those moved out before included.
     void takeRead(Replay& into);
     [[nodiscard]] std::uint32_t startTimeOfDayMs() const;
+    // The file's format version, once its header is read.
+    [[nodiscard]] int version() const;
     // The complete lines read so far.
     [[nodiscard]] int linesRead() const;
 
@@ -127,6 +134,7 @@ class ReplayQueue {
     explicit ReplayQueue(ReadMore read);
 
     [[nodiscard]] std::uint32_t startTimeOfDayMs() const { return startTimeOfDayMs_; }
+    [[nodiscard]] int version() const { return version_; }
     // The next input not yet used, or nothing when the file has no more.
     const ReplayInput* nextInput();
     void popInput();
@@ -142,6 +150,7 @@ class ReplayQueue {
     // Known once the file is read to its end.
     [[nodiscard]] bool ended() const { return ended_; }
     [[nodiscard]] const std::optional<std::uint64_t>& totalCalls() const { return totalCalls_; }
+    [[nodiscard]] const std::optional<std::uint64_t>& finalDigest() const { return finalDigest_; }
     // The file's last complete line, known at its end; before, the last line read.
     [[nodiscard]] int lastLine() const { return lastLine_; }
     [[nodiscard]] const std::optional<ReplayFileError>& error() const { return error_; }
@@ -154,6 +163,7 @@ class ReplayQueue {
     std::unique_ptr<ReplayReader> reader_;
     ReadMore read_;
     std::uint32_t startTimeOfDayMs_ = 0;
+    int version_ = kReplayVersion;
     std::deque<ReplayInput> inputs_;
     std::deque<ReplayCheckpoint> checkpoints_;
     std::deque<std::uint8_t> digests_;
@@ -161,6 +171,7 @@ class ReplayQueue {
     std::size_t digestBase_ = 0;
     bool ended_ = false;
     std::optional<std::uint64_t> totalCalls_;
+    std::optional<std::uint64_t> finalDigest_;
     int lastLine_ = 0;
     std::optional<ReplayFileError> error_;
 };
@@ -192,6 +203,9 @@ void appendHexByte(std::string& out, std::uint8_t byte);
 
 // A checksum as the file writes it: eight lowercase hex digits.
 [[nodiscard]] std::string checksumText(std::uint32_t crc);
+
+// The final digest as the closing line writes it: sixteen lowercase hex digits.
+[[nodiscard]] std::string finalDigestText(std::uint64_t digest);
 
 // A key as the file writes it: printable ASCII as itself, other bytes, the space and the
 // backslash as \xHH ("6", "\x20", "\x00H").

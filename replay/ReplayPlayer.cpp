@@ -23,6 +23,9 @@ std::string_view inputName(InputKind kind) {
     return kInputNames.at(static_cast<std::size_t>(kind));
 }
 
+// The state before the first phase ends: StartUp sets its numbers after its two calls.
+const GameState kStateAtStart{};
+
 }  // namespace
 
 std::string describe(const ReplayOutcome& outcome) {
@@ -32,8 +35,23 @@ std::string describe(const ReplayOutcome& outcome) {
     const std::string counts =
         count(outcome.passes, "pass", "passes") + " and " + count(outcome.keys, "key", "keys");
     switch (outcome.kind) {
-        case ReplayOutcome::Kind::Completed:
-            return "verified " + counts;
+        case ReplayOutcome::Kind::Completed: {
+            std::string line = "verified " + counts;
+            if (!outcome.allChecked()) {
+                std::string unchecked;
+                if (outcome.uncheckedKeys > 0) {
+                    unchecked = count(outcome.uncheckedKeys, "key", "keys");
+                }
+                if (outcome.uncheckedClocks > 0) {
+                    unchecked += std::string(unchecked.empty() ? "" : " and ") +
+                                 count(outcome.uncheckedClocks, "clock reading", "clock readings");
+                }
+                const bool one = outcome.uncheckedKeys + outcome.uncheckedClocks == 1;
+                line += "; " + unchecked + " after the last checkpoint " + (one ? "is" : "are") +
+                        " unchecked (a version 1 file)";
+            }
+            return line;
+        }
         case ReplayOutcome::Kind::CutShort:
             return "line " + std::to_string(outcome.line) +
                    ": the file is cut short (it has no closing line); the " + counts +
@@ -96,7 +114,7 @@ void ReplayPlayer::end(ReplayOutcome::Kind kind) {
     ReplayOutcome outcome;
     outcome.kind = kind;
     outcome.passes = passesMatched_;
-    outcome.keys = keys_;
+    outcome.keys = keysChecked_;
     outcome.line = replay_.lastLine();
     stage_->end(outcome);
     // A virtual call is not known to end the run, though every stage's end does.
@@ -121,11 +139,40 @@ void ReplayPlayer::departHere(std::string how, int line) {
     depart(running_ == GamePhase::SceneRedraw ? pass_ + 1 : pass_, running_, std::move(how), line);
 }
 
+void ReplayPlayer::endCompleted() {
+    // Arrived at the call after the recording's last: the state stands as it did when the
+    // recording closed.
+    const std::uint64_t lastCall = calls_ - 1;
+    if (const auto& recorded = replay_.finalDigest()) {
+        const std::uint64_t digest =
+            digest_.closing(running_, state_ != nullptr ? *state_ : kStateAtStart, lastCall,
+                            platform_->random().state(), platform_->frame());
+        if (digest != *recorded) {
+            depart(running_ == GamePhase::SceneRedraw ? pass_ + 1 : pass_, running_,
+                   "the frame or the state at the recording's last call (" +
+                       std::to_string(lastCall) + ") differs from the closing line's digest",
+                   replay_.lastLine());
+        }
+        keysChecked_ = keys_;
+        clocksChecked_ = clocks_;
+    }
+    ReplayOutcome outcome;
+    outcome.kind = ReplayOutcome::Kind::Completed;
+    outcome.passes = passesMatched_;
+    outcome.keys = keysChecked_;
+    outcome.uncheckedKeys = keys_ - keysChecked_;
+    outcome.uncheckedClocks = clocks_ - clocksChecked_;
+    outcome.line = replay_.lastLine();
+    stage_->end(outcome);
+    std::abort();
+}
+
 void ReplayPlayer::requireChecked(GamePhase ran) {
-    // A recording closed between a phase's last call and its digest counts that call and has
-    // no digest for it: only a phase that ends at the recording's last call may lack one.
+    // A version 1 recording closed between a phase's last call and its digest counts that call
+    // and has no digest for it: only a phase that ends at the recording's last call may lack
+    // one. Version 2 closes between calls, after the digests of every phase that ended.
     const auto& totalCalls = replay_.totalCalls();
-    if (!totalCalls || calls_ >= *totalCalls) {
+    if (!totalCalls || (replay_.version() < kFinalDigestVersion && calls_ >= *totalCalls)) {
         return;
     }
     ReplayOutcome outcome;
@@ -156,7 +203,7 @@ const ReplayInput* ReplayPlayer::meet(Call call) {
                            " with checkpoints the run has not reached",
                        nextLine());
         }
-        end(ReplayOutcome::Kind::Completed);
+        endCompleted();
     }
     if (calls_ > lastMetCall_ + kMostCallsBetweenLines) {
         departHere("the recording's next line comes within " +
@@ -195,6 +242,7 @@ const ReplayInput* ReplayPlayer::meet(Call call) {
         stage_->paceTo(met_.ms);
         if (met_.kind == InputKind::Clock) {
             clockMs_ = static_cast<std::uint32_t>(met_.ms);
+            ++clocks_;
         }
         next = replay_.nextInput();
         endIfUnreadable();
@@ -289,6 +337,7 @@ float ReplayPlayer::nextRandom() {
 }
 
 void ReplayPlayer::afterPhase(GamePhase ran, GamePhase next, const GameState& state) {
+    state_ = &state;
     const std::uint8_t digest =
         digest_.next(ran, state, calls_, platform_->random().state(), platform_->frame());
     if (ran == GamePhase::SceneRedraw) {
@@ -335,6 +384,8 @@ void ReplayPlayer::afterPhase(GamePhase ran, GamePhase next, const GameState& st
         }
         ++phasesChecked_;
         lastMetCall_ = calls_;
+        keysChecked_ = keys_;
+        clocksChecked_ = clocks_;
         if (phasesChecked_ == checkpoint->digestCount) {
             passesMatched_ = pass_ + 1;
         }

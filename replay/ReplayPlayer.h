@@ -22,7 +22,11 @@ struct ReplayOutcome {
     };
     Kind kind = Kind::Completed;
     std::uint64_t passes = 0;  // passes whose checkpoints all matched
-    std::uint64_t keys = 0;    // keys replayed
+    std::uint64_t keys = 0;    // keys replayed and checked by a checkpoint after them
+    // Completed, a version 1 file only: the keys and clock readings after its last checkpoint,
+    // which replayed but which nothing checked (version 2 checks them in its closing line).
+    std::uint64_t uncheckedKeys = 0;
+    std::uint64_t uncheckedClocks = 0;
     // The last line of the file, or for a departure the line that the run does not match.
     int line = 0;
     // Departed: the pass and phase where the run departs, and how. Unchecked: the first pass
@@ -32,10 +36,14 @@ struct ReplayOutcome {
     std::string how;
 
     [[nodiscard]] bool matched() const { return kind == Kind::Completed; }
+    // Matched, and nothing the run took from the file went unchecked.
+    [[nodiscard]] bool allChecked() const {
+        return matched() && uncheckedKeys == 0 && uncheckedClocks == 0;
+    }
 };
 
-// One line about the outcome, after "FILE: ": "verified 12 passes and 3 keys", or the line
-// number and what went wrong.
+// One line about the outcome, after "FILE: ": "verified 12 passes and 3 keys" (and what a version
+// 1 file left unchecked), or the line number and what went wrong.
 [[nodiscard]] std::string describe(const ReplayOutcome& outcome);
 
 // Where a replay plays: a window (or the page) at the recorded pace, or headless as fast as it
@@ -110,6 +118,8 @@ class ReplayPlayer final : public Platform {
     // A phase of the recorded run that ended before the recording did has no digest in the
     // file: whatever followed was never checked.
     void requireChecked(GamePhase ran);
+    // The recording's end reached: a version 2 file's final digest must match the run's.
+    [[noreturn]] void endCompleted();
 
     ReplayQueue replay_;
     ReplayStage* stage_;
@@ -127,6 +137,12 @@ class ReplayPlayer final : public Platform {
     std::size_t phasesChecked_ = 0;
     std::uint64_t passesMatched_ = 0;
     std::uint64_t keys_ = 0;
+    std::uint64_t clocks_ = 0;
+    // The keys and clock readings that came before the last digest that matched.
+    std::uint64_t keysChecked_ = 0;
+    std::uint64_t clocksChecked_ = 0;
+    // The game's state, from the first phase's end.
+    const GameState* state_ = nullptr;
     GamePhase running_ = GamePhase::StartUp;
     // The call at which the run last met a line of the file: a recording has one at least every
     // kMostCallsBetweenLines calls, so a run that goes on longer without one has departed.

@@ -22,10 +22,12 @@ namespace racer {
 // and the milliseconds written are the same reading.
 //
 // The game thread makes the platform calls and tells afterPhase; finish may come from any
-// thread at any moment (the window ends the process while the game runs), so the lines go out
-// under a lock, and finish writes a closing line that covers exactly the calls whose lines are
-// in the file. Lines go out after every pass, key and wait, so that a killed process leaves a
-// file that replays up to its last complete line.
+// thread at any moment (the window ends the process while the game runs). The closing line
+// carries a digest of the game's state as it stands between two calls, so finish closes the file
+// where the game thread stands still: at its next call, asked to, or at once while it rests in a
+// poll or a wait (held by Pause, stopped, or ended by an exception). Lines go out under a lock,
+// after every pass, key and wait, so that a killed process leaves a file that replays up to its
+// last complete line.
 class ReplayRecorder final : public Platform {
   public:
     // Writes the header and the start line at once: failure() then tells whether the sink
@@ -55,12 +57,30 @@ class ReplayRecorder final : public Platform {
 
     // Any thread, once: writes the phases of the pass so far and the closing line; nothing is
     // recorded after it. Returns why writing failed, if it ever did: the file is then not a
-    // complete replay.
+    // complete replay. Waits for the game thread to reach its next call, which it does within
+    // microseconds while it runs; if it never comes (a game thread frozen for seconds), the
+    // file is left without its closing line, as a killed recording's.
     std::optional<std::string> finish();
 
     [[nodiscard]] std::optional<std::string> failure() const;
 
   private:
+    // Who may touch the game's state: the game thread while it runs (between calls), anyone
+    // who takes it from Resting (the game thread inside a poll or wait, or gone).
+    enum class Turn : std::uint8_t { Running, Resting, CloseAsked, Closing, Closed };
+
+    // Game thread, at the start of every call: closes the file here when asked to.
+    void arrive() {
+        if (turn_.load(std::memory_order_acquire) != Turn::Running) {
+            arriveSlowly();
+        }
+    }
+    void arriveSlowly();
+    // Game thread, around a poll or wait, which may hold it for long.
+    void rest();
+    void wake();
+    // Writes the pass so far and the closing line, where the game thread stands still.
+    void close();
     // Milliseconds since the clock's start, wrapping like the clock.
     [[nodiscard]] std::uint32_t elapsedMs() const;
     // Counts a call that has no line of its own.
@@ -84,10 +104,11 @@ class ReplayRecorder final : public Platform {
     std::uint32_t lastMs_ = 0;        // and its milliseconds
     float lastReading_;
     PhaseDigest digest_;
+    // The game's state, from the first phase's end; the phase that runs.
+    const GameState* state_ = nullptr;
+    GamePhase running_ = GamePhase::StartUp;
 
-    // The calls whose lines are all written: stored with each input line under the lock, and
-    // after every other call without it.
-    std::atomic<std::uint64_t> committed_{0};
+    std::atomic<Turn> turn_{Turn::Resting};
 
     mutable std::mutex mutex_;
     std::string buffer_;

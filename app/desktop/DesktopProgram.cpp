@@ -161,8 +161,9 @@ void addExitObserver(WindowHooks& hooks, std::function<int(int)> observer) {
         };
     } else if (replay) {
         stage.emplace(platform, [&replayFailed, file = options.file](const ReplayOutcome& outcome) {
-            if (!outcome.matched()) {
-                replayFailed = true;
+            // A version 1 file's unchecked end is told too, but is no failure.
+            if (!outcome.allChecked()) {
+                replayFailed = !outcome.matched();
                 std::fprintf(stderr, "%s: %s\n", file.c_str(), describe(outcome).c_str());
             }
         });

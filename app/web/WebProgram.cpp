@@ -136,11 +136,12 @@ void tellOutcome(WebProgram& program) {
     if (!outcome) {
         return;
     }
-    program.window->replayEnded(outcome->matched());
-    if (!outcome->matched()) {
+    program.window->replayEnded(outcome->allChecked());
+    if (!outcome->allChecked()) {
         const std::string cause = program.replayName + ": " + describe(*outcome);
-        racer_page_show_replay_problem("The replay stopped.", cause.c_str(),
-                                       "Reload the page (F5) to play the game.");
+        racer_page_show_replay_problem(
+            outcome->matched() ? "The replay is over, its end unchecked." : "The replay stopped.",
+            cause.c_str(), "Reload the page (F5) to play the game.");
     }
 }
 

@@ -2,11 +2,11 @@
 // program in a virtual X server with --record, driven with XTest, ended with Alt+F4. Each file
 // is then verified headless with the program itself. What each run must show is checked by
 // tests/replay/CommittedRunsTest.cpp.
-// Usage: record_test_runs FOLDER
+// Usage: record_test_runs FOLDER [RUN...]   (every run, or only those named)
 
-#include <X11/keysym.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -42,6 +42,7 @@ struct Run {
     const char* name;
     const char* what;
     std::function<void(GameSession&)> play;
+    GameSession::Ending ending = GameSession::Ending::AltF4;
 };
 
 const std::vector<Run>& runs() {
@@ -96,19 +97,43 @@ const std::vector<Run>& runs() {
                  "the rival leaving level 1");
              std::this_thread::sleep_for(2s);
          }},
+        {"countdown-ended", "Ctrl+Break while the countdown shows its 2",
+         [](GameSession& s) {
+             waitForPage(s, {});
+             s.x().type(" ");
+             const FramePixels two = countdownDigit('2');
+             require(s.waitForFrame(kStretchedPicture,
+                                    [&](const FrameRgb& f) {
+                                        return compareRegion(f, two, Rect{0, 0, 8, 8});
+                                    }),
+                     "the countdown's 2");
+         },
+         GameSession::Ending::CtrlBreak},
+        {"keys-into-a-left-pass", "keys that move nothing typed into the race's pass it quits",
+         [](GameSession& s) {
+             waitForPage(s, {});
+             require(s.startRace(), "the race");
+             s.x().type("6");
+             std::this_thread::sleep_for(1s);
+             // Quit at once, so that the keys come after the pass's last checkpoint.
+             s.x().type("ab", 0ms);
+         }},
     };
     return kRuns;
 }
 
-int recordAll(const std::filesystem::path& folder) {
+int recordAll(const std::filesystem::path& folder, const std::vector<std::string>& only) {
     int failures = 0;
     for (const Run& run : runs()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), run.name) == only.end()) {
+            continue;
+        }
         const std::string path = (folder / (std::string(run.name) + ".rpl")).string();
         std::printf("%s: %s\n", run.name, run.what);
         try {
             GameSession session(GameSession::Options{.arguments = {"--record", path}});
             run.play(session);
-            session.x().tap(XK_F4, {XK_Alt_L});
+            session.end(run.ending);
             const auto status = session.game().waitExit(15s);
             if (!status || describeStatus(*status) != "exit code 0") {
                 throw std::runtime_error("the game did not end well: " +
@@ -133,9 +158,9 @@ int recordAll(const std::filesystem::path& folder) {
 }  // namespace racer::e2e
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: record_test_runs FOLDER\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: record_test_runs FOLDER [RUN...]\n");
         return 2;
     }
-    return racer::e2e::recordAll(argv[1]);
+    return racer::e2e::recordAll(argv[1], std::vector<std::string>(argv + 2, argv + argc));
 }

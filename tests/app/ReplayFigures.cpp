@@ -2,7 +2,7 @@
 // real (the program with --record in its own virtual X server: the first car taken, then no key
 // at all, the race idling, which makes the most passes a second) and prints
 //   - the size of the file, and its passes and keys;
-//   - the time --verify takes for it (best and median of a few runs);
+//   - the time --verify takes for it (median and spread of a few runs);
 //   - the time from starting --replay of it to its first picture in the window (median of a
 //     few starts, from the measuring build's stamps).
 // Usage: replay_figures [minutes [file]]   (default 10 minutes; an existing file is measured
@@ -78,8 +78,9 @@ void verifyTimes(const std::string& file) {
         }
     }
     std::printf("%s", said.c_str());
-    std::printf("--verify: best %.2f s, median %.2f s of %d runs\n",
-                *std::min_element(seconds.begin(), seconds.end()), median(seconds), kRuns);
+    std::printf("--verify: median %.2f s (from %.2f to %.2f s) of %d runs\n", median(seconds),
+                *std::min_element(seconds.begin(), seconds.end()),
+                *std::max_element(seconds.begin(), seconds.end()), kRuns);
 }
 
 void replayStartUp(const std::string& file) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -113,7 +114,38 @@ INSTANTIATE_TEST_SUITE_P(
                                     ? std::string()
                                     : "the rival reached level " +
                                           std::to_string(seen.highestRivalLevel);
-                     }}),
+                     }},
+        // Version 2: what comes after the last phase that ended is checked by the closing line.
+        CommittedRun{"countdown-ended.rpl",
+                     [](const Replay& replay, const Seen&, const ReplayOutcome& outcome) {
+                         // Ended with the "2" drawn: the race's pass stopped in its countdown,
+                         // after its "3" was shown.
+                         const ReplayCheckpoint& last = replay.checkpoints.back();
+                         const auto waits = std::count_if(
+                             replay.inputs.begin(), replay.inputs.end(),
+                             [](const ReplayInput& i) { return i.kind == InputKind::Wait; });
+                         return replay.version == 2 && last.pass == 1 && last.digestCount == 2 &&
+                                        waits == 1 && outcome.allChecked()
+                                    ? std::string()
+                                    : "pass " + std::to_string(last.pass) + " with " +
+                                          std::to_string(last.digestCount) + " phases, " +
+                                          std::to_string(waits) + " waits";
+                     }},
+        CommittedRun{
+            "keys-into-a-left-pass.rpl",
+            [](const Replay& replay, const Seen& seen, const ReplayOutcome& outcome) {
+                // A key that moves nothing, taken in the pass the run quit: its
+                // InputWait never ended, so no checkpoint covers it.
+                const ReplayInput& key =
+                    *std::find_if(replay.inputs.rbegin(), replay.inputs.rend(),
+                                  [](const ReplayInput& i) { return i.kind == InputKind::Key; });
+                return replay.version == 2 && key.keyText() == "a" &&
+                               key.line > replay.checkpoints[replay.checkpoints.size() - 2].line &&
+                               seen.last.lastKey.empty() && outcome.allChecked()
+                           ? std::string()
+                           : "the last key " + std::string(key.keyText()) + " on line " +
+                                 std::to_string(key.line);
+            }}),
     [](const auto& test) {
         std::string name(test.param.file.substr(0, test.param.file.find('.')));
         std::erase(name, '-');
@@ -145,18 +177,26 @@ std::vector<std::string> examplesAfter(const std::string& note, std::string_view
     return blocks;
 }
 
-// The example of the format's note is a committed run, its first lines and its last, and the
-// run verifies: the note shows what the program writes and reads.
-TEST(FormatNote, ExampleIsTheStartAndEndOfACommittedRunThatVerifies) {
+// The examples of the format's note are committed runs, the first one's first lines and its
+// last, the second whole, and the runs verify: the note shows what the program writes and reads.
+TEST(FormatNote, ExamplesAreCommittedRunsThatVerify) {
     const std::string note = fileText(RACER_FORMAT_NOTE);
     const std::string run = fileText(std::string(RACER_TEST_RUNS_DIR) + "/countdown-cut-short.rpl");
     const std::vector<std::string> blocks = examplesAfter(note, "## An example");
-    ASSERT_EQ(blocks.size(), 2U);
+    ASSERT_EQ(blocks.size(), 3U);
     EXPECT_TRUE(run.starts_with(blocks[0])) << blocks[0];
     EXPECT_TRUE(run.ends_with(blocks[1])) << blocks[1];
     const auto parsed = parseReplay(run);
     ASSERT_TRUE(std::holds_alternative<Replay>(parsed));
     EXPECT_EQ(describe(verifyReplay(std::get<Replay>(parsed))), "verified 62 passes and 3 keys");
+
+    // The version 2 example is a committed run whole.
+    const std::string two = fileText(std::string(RACER_TEST_RUNS_DIR) + "/countdown-ended.rpl");
+    EXPECT_EQ(blocks[2], two);
+    const auto parsedTwo = parseReplay(blocks[2]);
+    ASSERT_TRUE(std::holds_alternative<Replay>(parsedTwo));
+    EXPECT_EQ(std::get<Replay>(parsedTwo).version, 2);
+    EXPECT_EQ(describe(verifyReplay(std::get<Replay>(parsedTwo))), "verified 2 passes and 1 key");
 }
 
 }  // namespace

@@ -96,10 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "not a Passage Racer replay"},
         BadFile{"NewerVersion",
                 [](std::string& text) {
-                    text = replaceLine(text, 1, "passage-racer replay 2");
+                    text = replaceLine(text, 1, "passage-racer replay 3");
                     return 1;
                 },
-                "format version 2 is newer than this program reads (1)"},
+                "format version 3 is newer than this program reads (2)"},
+        BadFile{"ClosingLineWithoutItsFinalDigest",
+                [](std::string& text) {
+                    const int line = findLine(text, "end ");
+                    std::string end(lineAt(text, line));
+                    // "end CALLS DIGEST CRC" less its digest, as version 1 wrote it.
+                    const std::size_t digest = end.find(' ', 4);
+                    end.erase(digest, end.find(' ', digest + 1) - digest);
+                    text = resum(replaceLine(text, line, end));
+                    return line;
+                },
+                "the closing line must be \"end\", the count of calls, the final digest"},
         BadFile{"ChangedByte",
                 [](std::string& text) {
                     // A clock reading's milliseconds, 1 becoming 2 or the like: the line still
@@ -156,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"EndBeforeTheLastInput",
                 [](std::string& text) {
                     const int line = findLine(text, "end ");
-                    text = resum(replaceLine(text, line, "end 5 00000000"));
+                    text = resum(replaceLine(text, line, "end 5 0000000000000000 00000000"));
                     return line;
                 },
                 "does not fit the file's last input"},

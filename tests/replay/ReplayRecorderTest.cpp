@@ -100,6 +100,56 @@ TEST_P(RecorderFinish, FromAnotherThreadLeavesAWholeReplay) {
 // Polls before the finish: none, a few on the selection page, well into the race.
 INSTANTIATE_TEST_SUITE_P(AfterPolls, RecorderFinish, ::testing::Values(0, 50, 20'000, 300'000));
 
+// A game that stays inside a poll (held by Pause, or stopped) is closed from the other thread
+// at once, with the poll under way not counted, and goes on after it unrecorded.
+TEST(RecorderFinishWhileHeld, ClosesAtOnceAndTheFileVerifies) {
+    ScriptedPlatform platform(8 * 3'600'000);
+    platform.setMillisecondsPerPoll(3);
+    std::atomic<int> polls{0};
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    struct Done {};
+    platform.onPoll = [&](ScriptedPlatform& p) {
+        const int n = polls.fetch_add(1);
+        if (n == 30) {
+            p.keys().push("a");
+        } else if (n == 40) {
+            held.store(true);
+            while (!release.load()) {
+                std::this_thread::yield();
+            }
+        } else if (n == 60) {
+            throw Done{};
+        }
+    };
+    MemorySink sink;
+    ReplayRecorder recorder(platform, sink);
+    std::thread thread([&] {
+        GameState state;
+        try {
+            runGame(state, recorder, observe(recorder));
+        } catch (const Done&) {
+            // The game went on after the recording closed.
+        }
+    });
+    while (!held.load()) {
+        std::this_thread::yield();
+    }
+    const std::optional<std::string> failure = recorder.finish();
+    const std::string closed = sink.text();
+    release.store(true);
+    thread.join();
+
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(sink.text(), closed) << "lines written after the closing line";
+    const auto result = parseReplay(closed);
+    ASSERT_TRUE(std::holds_alternative<Replay>(result)) << std::get<ReplayFileError>(result).what;
+    const Replay& replay = std::get<Replay>(result);
+    ASSERT_TRUE(replay.totalCalls) << "no closing line";
+    // The key taken on the selection page before the hold is checked by the closing digest.
+    EXPECT_EQ(describe(verifyReplay(replay)), "verified 1 pass and 1 key");
+}
+
 // A disk that fills up after so many bytes: what fits is written, then every write fails.
 class FillingSink final : public ReplaySink {
   public:
@@ -161,6 +211,8 @@ TEST(ThreadedStage, KeepsTheRecordedPaceAndIgnoresTheKeysTyped) {
                               control);
     std::optional<ReplayOutcome> ended;
     struct Ended {};
+    // Before the stage reads the clock: its pace counts from its construction.
+    const auto start = std::chrono::steady_clock::now();
     ThreadedStage stage(platform, [&ended](const ReplayOutcome& outcome) {
         ended = outcome;
         // Out of the stage's hold, so that the thread ends.
@@ -171,7 +223,6 @@ TEST(ThreadedStage, KeepsTheRecordedPaceAndIgnoresTheKeysTyped) {
         platform.keys().push("6");
     }
     constexpr auto kPause = std::chrono::milliseconds(300);
-    const auto start = std::chrono::steady_clock::now();
     control.pause();
     std::thread game([&] {
         GameState state;
@@ -183,6 +234,13 @@ TEST(ThreadedStage, KeepsTheRecordedPaceAndIgnoresTheKeysTyped) {
             // The replay is over.
         }
     });
+    // The pause counts from where the game thread holds at its first poll, however long it
+    // takes to get there.
+    const auto holdingBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (control.holds() == 0 && std::chrono::steady_clock::now() < holdingBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(control.holds(), 1U);
     std::this_thread::sleep_for(kPause);
     control.resume();
     game.join();
@@ -191,11 +249,11 @@ TEST(ThreadedStage, KeepsTheRecordedPaceAndIgnoresTheKeysTyped) {
     ASSERT_TRUE(ended);
     // The selection's checkpoint, written as the recording ended.
     EXPECT_EQ(describe(*ended), "verified 1 pass and 2 keys");
-    // The recorded time and the pause, less what the game thread took to reach its first poll,
-    // where it began to hold (a few milliseconds; more under the sanitizers). Were paused time
-    // counted, the replay would catch it up and end about 300 ms sooner.
-    constexpr auto kStartLatency = std::chrono::milliseconds(50);
-    EXPECT_GE(took, kPause + std::chrono::milliseconds(recordedMs) - kStartLatency);
+    // The recorded time and the whole pause, less the rounding of the clock's whole
+    // milliseconds. Were paused time counted, the replay would catch it up and end about 300 ms
+    // sooner.
+    constexpr auto kClockRounding = std::chrono::milliseconds(3);
+    EXPECT_GE(took, kPause + std::chrono::milliseconds(recordedMs) - kClockRounding);
 }
 
 }  // namespace

@@ -347,3 +347,130 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace racer
+
+namespace racer {
+namespace {
+
+// A run left by quitting while the race's first pass took two keys that move nothing: they come
+// after the last phase that ended, so that only the closing line's digest checks them.
+std::string keysIntoALeftPass() {
+    return recordScripted([](ScriptedPlatform& p) {
+               p.type(" ").emptyPolls(40).typeAll({"a", "b"});
+           })
+        .text;
+}
+
+// The same file as version 1 wrote it: no final digest in its closing line.
+std::string asVersionOne(std::string_view text) {
+    std::string one = replaceLine(text, 1, "passage-racer replay 1");
+    const int line = findLine(one, "end ");
+    std::string end(lineAt(one, line));
+    const std::size_t digest = end.find(' ', 4);
+    end.erase(digest, end.find(' ', digest + 1) - digest);
+    return resum(replaceLine(one, line, end));
+}
+
+// The last key line's key replaced.
+std::string lastKeyBecomes(std::string_view text, std::string_view key) {
+    int last = 0;
+    for (int n = 0; findLine(text, "k ", n) != 0; ++n) {
+        last = findLine(text, "k ", n);
+    }
+    return resum(editField(
+        text, last, [key](const std::string&) { return std::string(key); }, 3));
+}
+
+// Version 2 checks the inputs after the last phase's end with its closing line; a version 1 file
+// verifies as far as its checkpoints go and says what they left unchecked.
+TEST(ReplayFinalDigest, ChecksTheInputsAfterTheLastCheckpoint) {
+    const std::string two = keysIntoALeftPass();
+    ASSERT_TRUE(two.starts_with("passage-racer replay 2\n"));
+    const ReplayOutcome checked = verifyReplay(parsed(two));
+    EXPECT_TRUE(checked.allChecked()) << describe(checked);
+    EXPECT_EQ(describe(checked), "verified 2 passes and 3 keys");
+
+    const std::string one = asVersionOne(two);
+    const ReplayOutcome partly = verifyReplay(parsed(one));
+    EXPECT_TRUE(partly.matched()) << describe(partly);
+    EXPECT_FALSE(partly.allChecked());
+    EXPECT_EQ(describe(partly),
+              "verified 2 passes and 1 key; 2 keys after the last checkpoint are unchecked (a "
+              "version 1 file)");
+    // What version 1 cannot tell: its last keys changed verify alike.
+    EXPECT_EQ(describe(verifyReplay(parsed(asVersionOne(lastKeyBecomes(two, "c"))))),
+              describe(partly));
+}
+
+// A version 2 file whose end was changed, its checksums made right again, is refused in one line.
+struct ForgedEnd {
+    std::string_view name;
+    std::string (*forge)(const std::string& text);
+    std::string_view what;
+};
+
+void PrintTo(const ForgedEnd& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class ReplayForgedEnd : public ::testing::TestWithParam<ForgedEnd> {};
+
+TEST_P(ReplayForgedEnd, IsRefused) {
+    const std::string forged = GetParam().forge(keysIntoALeftPass());
+    const auto read = parseReplay(forged);
+    std::string said;
+    if (const auto* error = std::get_if<ReplayFileError>(&read)) {
+        said = "line " + std::to_string(error->line) + ": " + error->what;
+    } else {
+        const ReplayOutcome outcome = verifyReplay(std::get<Replay>(read));
+        EXPECT_FALSE(outcome.matched());
+        said = describe(outcome);
+    }
+    EXPECT_NE(said.find(GetParam().what), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), std::string::npos) << said;
+}
+
+std::string changedEnd(const std::string& text, int field,
+                       const std::function<std::string(const std::string&)>& change) {
+    return resum(editField(text, findLine(text, "end "), change, field));
+}
+
+constexpr std::string_view kEndDiffers = "differs from the closing line's digest";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ReplayForgedEnd,
+    ::testing::Values(
+        // name, forgery, what the line says
+        ForgedEnd{"LastKeyChanged",
+                  [](const std::string& text) { return lastKeyBecomes(text, "c"); }, kEndDiffers},
+        ForgedEnd{"LastKeyMadeAMove",
+                  [](const std::string& text) { return lastKeyBecomes(text, "6"); },
+                  "has no checkpoint for its phase InputWait"},
+        ForgedEnd{"FinalDigestChanged",
+                  [](const std::string& text) {
+                      return changedEnd(text, 2, [](const std::string& digest) {
+                          std::string flipped = digest;
+                          flipped[15] = flipped[15] == '0' ? '1' : '0';
+                          return flipped;
+                      });
+                  },
+                  kEndDiffers},
+        ForgedEnd{"OneCallMore",
+                  [](const std::string& text) {
+                      return changedEnd(text, 1, [](const std::string& n) { return plus(n, 1); });
+                  },
+                  kEndDiffers},
+        ForgedEnd{"OneCallLess",
+                  [](const std::string& text) {
+                      return changedEnd(text, 1, [](const std::string& n) { return plus(n, -1); });
+                  },
+                  "does not fit the file's last input"},
+        ForgedEnd{"TakenForVersionOne",
+                  [](const std::string& text) {
+                      // Its closing line then has a field too many.
+                      return resum(replaceLine(text, 1, "passage-racer replay 1"));
+                  },
+                  "the closing line must be \"end\", the count of calls and a checksum"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace racer
