@@ -154,9 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 1: not a Passage Racer replay", "(it does not begin with"},
         BadFile{"NewerVersion",
                 [](const std::string& whole) {
-                    return "passage-racer replay 2" + whole.substr(whole.find('\n'));
+                    return "passage-racer replay 3" + whole.substr(whole.find('\n'));
                 },
-                "line 1: format version 2 is newer than this program reads (1)", ""},
+                "line 1: format version 3 is newer than this program reads (2)", ""},
         BadFile{"ChangedByte",
                 [](const std::string& whole) {
                     // The last digit of the last checkpoint's digests.
