@@ -46,7 +46,7 @@ set(edges
     "tests/replay:platform/shared,platform/headless,game/core,game,replay,tests/support"
     "tests/backend-example:platform/shared,platform/headless,game/core,game,replay"
     "tests/fuzz:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,replay"
-    "tests/app/shared:platform/shared,platform/headless,replay,app/shared"
+    "tests/app/shared:platform/shared,platform/headless,app/shared"
     "tests/app:platform/shared,platform/headless,game/core,game,replay,app/desktop,tests/support"
     "tests/web:platform/shared,platform/web,game/core,game,replay,tests/support"
     "tests/web/clock:platform/shared,platform/web")
