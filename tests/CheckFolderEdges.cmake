@@ -2,8 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # Fails when a source includes a header of a folder it may not depend on, so that the folders
 # keep depending one way:
 #
-#   platform/shared <- game/core <- game/selection, game/course <- game/race <- game <- replay <- app
-#   platform/shared <- platform/headless, platform/desktop, platform/web <- app
+#   platform/shared <- game/core <- game/selection, game/course <- game/race <- game <- replay
+#       <- app/shared <- app/desktop, app/web
+#   platform/shared <- platform/headless, platform/desktop, platform/web <- app/desktop, app/web
 #   platform/headless <- replay (a replay is verified on the headless backend)
 #
 # The game's folders read bottom to top under game/, with the loop (game/ itself) on top; an
@@ -26,8 +27,9 @@ set(edges
     "game/race:platform/shared,game/core,game/course"
     "game:platform/shared,game/core,game/selection,game/course,game/race"
     "replay:platform/shared,platform/headless,game/core,game"
-    "app/desktop:platform/shared,platform/headless,platform/desktop,game/core,game,replay"
-    "app/web:platform/shared,platform/web,game/core,game,replay"
+    "app/shared:platform/shared,game/core,game,replay"
+    "app/desktop:platform/shared,platform/desktop,app/shared"
+    "app/web:platform/shared,platform/web,app/shared"
     "tools/fontgen:platform/shared"
     "tools/render-png:platform/shared,platform/headless,game/core,game"
     "bench:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,replay"
@@ -44,6 +46,7 @@ set(edges
     "tests/replay:platform/shared,platform/headless,game/core,game,replay,tests/support"
     "tests/backend-example:platform/shared,platform/headless,game/core,game,replay"
     "tests/fuzz:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,replay"
+    "tests/app/shared:platform/shared,platform/headless,app/shared"
     "tests/app:platform/shared,platform/headless,game/core,game,replay,app/desktop,tests/support"
     "tests/web:platform/shared,platform/web,game/core,game,replay,tests/support"
     "tests/web/clock:platform/shared,platform/web")

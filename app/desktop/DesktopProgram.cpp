@@ -1,15 +1,11 @@
 #include "app/desktop/DesktopProgram.h"
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <unistd.h>
 
-#include <array>
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,17 +16,11 @@
 
 #include "app/desktop/CommandLine.h"
 #include "app/desktop/QuitSignals.h"
-#include "game/GameLoop.h"
-#include "game/core/GameState.h"
+#include "app/shared/GameRun.h"
 #include "platform/shared/GameClock.h"
 #include "platform/shared/Palette.h"
 #include "platform/shared/RunControl.h"
 #include "platform/shared/ThreadedPlatform.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
-#include "replay/ReplayRecorder.h"
-#include "replay/ReplaySink.h"
-#include "replay/ThreadedStage.h"
 
 namespace racer {
 
@@ -46,27 +36,13 @@ constexpr std::string_view kProgram = "passage-racer";
     std::_Exit(exitCode);
 }
 
-// The replay in a file, read through once to check it and then again as the replay goes, so that
-// no file, however long, is held in memory; or one line why there is none, and the exit.
-ReplayQueue openReplayOrFail(const std::string& path) {
-    if (const auto error = checkReplayFile(path)) {
-        fail(*error);
-    }
-    auto replay = streamReplayFile(path);
-    if (const auto* error = std::get_if<std::string>(&replay)) {
-        fail(*error);
-    }
-    return std::get<ReplayQueue>(std::move(replay));
-}
-
 // Headless, as fast as it can: one line, and 0 only when every checkpoint matched.
 [[noreturn]] void verify(const std::string& path) {
-    const ReplayOutcome outcome = verifyReplay(openReplayOrFail(path));
-    const std::string line = path + ": " + describe(outcome);
-    if (!outcome.matched()) {
-        fail(line);
+    const VerifiedFile verified = verifyReplayFile(path);
+    if (!verified.matched) {
+        fail(verified.line);
     }
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", verified.line.c_str());
     std::exit(0);
 }
 
@@ -97,9 +73,19 @@ void addExitObserver(WindowHooks& hooks, std::function<int(int)> observer) {
 [[noreturn]] void runWithWindow(const ProgramOptions& options, SystemClockSource& clockSource,
                                 WindowHooks hooks, const char* programPath) {
     // Read before the display is touched: a bad file is told without one.
-    std::optional<ReplayQueue> replay;
+    RunMode mode = PlayMode{};
     if (options.mode == ProgramOptions::Mode::Replay) {
-        replay.emplace(openReplayOrFail(options.file));
+        auto replay = openReplayFile(options.file);
+        if (const auto* error = std::get_if<std::string>(&replay)) {
+            fail(*error);
+        }
+        mode = ReplayMode{std::get<ReplayQueue>(std::move(replay)), options.file,
+                          [](const ReplayOutcome& outcome, const std::string& line) {
+                              // A version 1 file's unchecked end is told too, but is no failure.
+                              if (!outcome.allChecked()) {
+                                  std::fprintf(stderr, "%s\n", line.c_str());
+                              }
+                          }};
     }
     // Before any thread starts, so that they all leave these signals to the one waiting.
     std::optional<QuitSignals> quitSignals;
@@ -115,80 +101,42 @@ void addExitObserver(WindowHooks& hooks, std::function<int(int)> observer) {
     }
     // After the display is known to work, so that a failed start leaves no empty file behind;
     // before the window opens.
-    std::optional<FileSink> sink;
+    std::unique_ptr<FileSink> sink;
     if (options.mode == ProgramOptions::Mode::Record) {
-        sink.emplace(options.file, options.overwrite ? FileSink::Existing::Overwrite
-                                                     : FileSink::Existing::Refuse);
-        if (const auto& error = sink->openError()) {
-            fail(std::string(kProgram) + ": cannot record into " + options.file + ": " + *error);
+        auto opened =
+            openRecordingFile(options.file, options.overwrite ? FileSink::Existing::Overwrite
+                                                              : FileSink::Existing::Refuse);
+        if (const auto* error = std::get_if<std::string>(&opened)) {
+            fail(std::string(kProgram) + ": " + *error);
         }
+        sink = std::get<std::unique_ptr<FileSink>>(std::move(opened));
+        mode = RecordMode{sink.get(), options.file, [file = options.file](const std::string& why) {
+                              std::fprintf(
+                                  stderr,
+                                  "%s: recording into %s failed: %s; the game goes on unrecorded\n",
+                                  std::string(kProgram).c_str(), file.c_str(), why.c_str());
+                          }};
     }
-    // A replay brings its own clock: no wait for the next calendar second. Otherwise this waits
-    // for it, up to one second.
-    const GameClock clock = replay ? GameClock(clockSource, clockSource.processMilliseconds(), 0)
-                                   : GameClock::alignedToSecond(clockSource);
+    const GameClock clock = runClock(mode, clockSource);
     const auto palette = paletteRgba();
     RunControl control;
     ThreadedPlatform platform(clock, control);
-    GameState state;
-
-    std::optional<ReplayRecorder> recorder;
-    std::optional<ThreadedStage> stage;
-    std::optional<ReplayPlayer> player;
-    // Set by the game thread when a replay ends without matching; the exit code then says so.
-    std::atomic<bool> replayFailed{false};
-    Platform* gamePlatform = &platform;
-    PhaseObserver observer;
-    if (sink) {
-        recorder.emplace(platform, *sink);
-        if (const auto error = recorder->failure()) {
-            fail(std::string(kProgram) + ": cannot record into " + options.file + ": " + *error);
-        }
-        recorder->onFailure = [file = options.file](const std::string& why) {
-            std::fprintf(stderr, "%s: recording into %s failed: %s; the game goes on unrecorded\n",
-                         std::string(kProgram).c_str(), file.c_str(), why.c_str());
-        };
-        // Every way the window ends the program closes the file first; a replay that could not
-        // be written whole (told when it failed) is no success.
-        addExitObserver(hooks, [&recorder](int exitCode) {
-            const bool failed = recorder->finish().has_value();
-            return exitCode == 0 && failed ? 1 : exitCode;
-        });
-        quitSignals->closeWith([&recorder] { static_cast<void>(recorder->finish()); });
-        gamePlatform = &*recorder;
-        observer = [&recorder](GamePhase ran, GamePhase next, const GameState& s) {
-            recorder->afterPhase(ran, next, s);
-        };
-    } else if (replay) {
-        stage.emplace(platform, [&replayFailed, file = options.file](const ReplayOutcome& outcome) {
-            // A version 1 file's unchecked end is told too, but is no failure.
-            if (!outcome.allChecked()) {
-                replayFailed = !outcome.matched();
-                std::fprintf(stderr, "%s: %s\n", file.c_str(), describe(outcome).c_str());
-            }
-        });
-        player.emplace(std::move(*replay), *stage);
-        addExitObserver(hooks, [&replayFailed](int exitCode) {
-            return exitCode == 0 && replayFailed ? 1 : exitCode;
-        });
-        gamePlatform = &*player;
-        observer = [&player](GamePhase ran, GamePhase next, const GameState& s) {
-            player->afterPhase(ran, next, s);
-        };
+    GameRun run(platform, std::move(mode));
+    if (const auto& error = run.startError()) {
+        fail(std::string(kProgram) + ": " + *error);
+    }
+    // Every way the window ends the program closes a recording first. A recording that could not
+    // be written whole, or a replay that departed (each told when it happened), is no success.
+    addExitObserver(hooks, [&run](int exitCode) {
+        const bool failed = run.finish().has_value();
+        return exitCode == 0 && failed ? 1 : exitCode;
+    });
+    if (quitSignals) {
+        quitSignals->closeWith([&run] { static_cast<void>(run.finish()); });
     }
     // Runs for the whole life of the program; the window ends the process while it runs, so
     // the thread is never joined and these locals are never destroyed.
-    std::thread game([&state, gamePlatform, &observer] {
-        try {
-            if (observer) {
-                runGame(state, *gamePlatform, observer);
-            } else {
-                runGame(state, *gamePlatform);
-            }
-        } catch (const ThreadedPlatform::Stopped&) {
-            // A stop ended the game; the window ends the program.
-        }
-    });
+    std::thread game([&run] { run.play(); });
     // Named, so that tools that list threads (and the window tests, which wait for the game to
     // stand still) can tell it from the window's.
     pthread_setname_np(game.native_handle(), "game");

@@ -14,19 +14,12 @@
 #include <utility>
 #include <variant>
 
-#include "game/GameLoop.h"
-#include "game/core/GameState.h"
-#include "platform/shared/GameClock.h"
+#include "app/shared/GameRun.h"
 #include "platform/shared/RunControl.h"
 #include "platform/web/PageWindow.h"
 #include "platform/web/PollSignal.h"
 #include "platform/web/WebClockSource.h"
 #include "platform/web/WebPlatform.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
-#include "replay/ReplayRecorder.h"
-#include "replay/ReplaySink.h"
-#include "replay/ThreadedStage.h"
 
 // The page's script: the replay the player chose, if any (app/web/page-library.js).
 extern "C" {
@@ -50,109 +43,103 @@ struct Run {
     // main thread must not.
     std::optional<WebClockSource> clockSource;
     std::optional<WebPlatform> platform;
-    // The game plays on the recorder, which keeps the run in memory for the ended page to offer;
-    // a replay plays on the player instead.
+    std::optional<GameRun> game;
+    // A played run is recorded into memory, for the ended page to offer; a replay is not.
+    bool recorded = false;
     MemorySink recording{kMostRecordingBytes};
-    std::optional<ReplayRecorder> recorder;
-    const Replay* replay = nullptr;
-    std::optional<ThreadedStage> stage;
-    std::optional<ReplayPlayer> player;
-    GameState state;
     std::atomic<bool> platformReady{false};
+};
+
+// How a replay ended, from the game thread to the page's.
+struct ReplayEnd {
+    bool matched = false;
+    // Every input checked: false for a version 1 file whose end no checkpoint covers.
+    bool allChecked = false;
+    std::string line;
 };
 
 struct WebProgram {
     PollSignal signal;
     // The replay the page reloaded into, played by the first run only.
-    std::optional<Replay> replay;
+    std::optional<ReplayQueue> replay;
     std::string replayName;
     std::unique_ptr<Run> run;
     // The run the page's window shows.
     const Run* shownRun = nullptr;
     // Play again was pressed: the stopped run goes once its thread has left it.
     bool newRunAsked = false;
-    // How a replay ended, from the game thread to the page's.
-    std::mutex outcomeMutex;
-    std::optional<ReplayOutcome> outcome;
+    std::mutex endMutex;
+    std::optional<ReplayEnd> replayEnd;
     // Built on the main thread once the first run's platform is ready; it stays for every run.
     std::optional<PageWindow> window;
 };
 
-void runGameThread(WebProgram& program, Run& run) {
+void runGameThread(PollSignal& signal, Run& run, RunMode mode) {
     // Nothing cancels the game thread. Said so, a held game sleeps in one wait: a thread that
     // could be cancelled wakes ten times a second to look, which a hidden page would pay for.
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-    // The process clock counts from here. A replay brings its own clock: no wait for the next
-    // calendar second.
+    // The process clock counts from here.
     run.clockSource.emplace();
-    const GameClock clock =
-        run.replay != nullptr
-            ? GameClock(*run.clockSource, run.clockSource->processMilliseconds(), 0)
-            : GameClock::alignedToSecond(*run.clockSource);
-    run.platform.emplace(clock, run.control, program.signal);
-    Platform* gamePlatform = &*run.platform;
-    PhaseObserver observer;
-    if (run.replay != nullptr) {
-        run.stage.emplace(*run.platform, [&program](const ReplayOutcome& outcome) {
-            const std::lock_guard lock(program.outcomeMutex);
-            program.outcome = outcome;
-        });
-        run.player.emplace(*run.replay, *run.stage);
-        gamePlatform = &*run.player;
-        observer = [&run](GamePhase ran, GamePhase next, const GameState& s) {
-            run.player->afterPhase(ran, next, s);
-        };
-    } else {
-        run.recorder.emplace(*run.platform, run.recording);
-        run.recorder->onFailure = [](const std::string& why) {
-            std::string line = "The run is no longer recorded: " + why;
-            emscripten_log(EM_LOG_CONSOLE | EM_LOG_WARN, "%s", line.c_str());
-        };
-        gamePlatform = &*run.recorder;
-        observer = [&run](GamePhase ran, GamePhase next, const GameState& s) {
-            run.recorder->afterPhase(ran, next, s);
-        };
-    }
+    run.platform.emplace(runClock(mode, *run.clockSource), run.control, signal);
+    run.game.emplace(*run.platform, std::move(mode));
     run.platformReady.store(true, std::memory_order_release);
-    runGame(run.state, *gamePlatform, observer);
+    run.game->play();
 }
 
-// Starts a run on a thread of its own. Runs until the game stops; never joined, since the
-// page's main thread must not block.
-void startRun(WebProgram& program, const Replay* replay) {
+// Starts a run on a thread of its own: the replay the page reloaded into, once, and otherwise a
+// played and recorded run. Runs until the game stops; never joined, since the page's main
+// thread must not block.
+void startRun(WebProgram& program) {
     program.run = std::make_unique<Run>();
-    program.run->replay = replay;
-    std::thread game([&program, &run = *program.run] { runGameThread(program, run); });
+    Run& run = *program.run;
+    RunMode mode;
+    if (program.replay) {
+        mode = ReplayMode{
+            std::move(*program.replay), program.replayName,
+            [&program](const ReplayOutcome& outcome, const std::string& line) {
+                const std::lock_guard lock(program.endMutex);
+                program.replayEnd = ReplayEnd{outcome.matched(), outcome.allChecked(), line};
+            }};
+        program.replay.reset();
+    } else {
+        run.recorded = true;
+        mode = RecordMode{&run.recording, "the page's memory", [](const std::string& why) {
+                              std::string line = "The run is no longer recorded: " + why;
+                              emscripten_log(EM_LOG_CONSOLE | EM_LOG_WARN, "%s", line.c_str());
+                          }};
+    }
+    std::thread game([&signal = program.signal, &run, mode = std::move(mode)]() mutable {
+        runGameThread(signal, run, std::move(mode));
+    });
     game.detach();
 }
 
 // The replay ended: a run that does not match its recording is told on the page.
-void tellOutcome(WebProgram& program) {
-    std::optional<ReplayOutcome> outcome;
+void tellReplayEnd(WebProgram& program) {
+    std::optional<ReplayEnd> ended;
     {
-        const std::lock_guard lock(program.outcomeMutex);
-        outcome.swap(program.outcome);
+        const std::lock_guard lock(program.endMutex);
+        ended.swap(program.replayEnd);
     }
-    if (!outcome) {
+    if (!ended) {
         return;
     }
-    program.window->replayEnded(outcome->allChecked());
-    if (!outcome->allChecked()) {
-        const std::string cause = program.replayName + ": " + describe(*outcome);
+    program.window->replayEnded(ended->allChecked);
+    if (!ended->allChecked) {
         racer_page_show_replay_problem(
-            outcome->matched() ? "The replay is over, its end unchecked." : "The replay stopped.",
-            cause.c_str(), "Reload the page (F5) to play the game.");
+            ended->matched ? "The replay is over, its end unchecked." : "The replay stopped.",
+            ended->line.c_str(), "Reload the page (F5) to play the game.");
     }
 }
 
 // Ended by the player: a recorded run's recording closes, and the page offers it.
 void offerRecording(WebProgram& program) {
-    if (!program.run->recorder) {
+    if (!program.run->recorded) {
         program.window->setFinishRecording(nullptr);
         return;
     }
     program.window->setFinishRecording([&run = *program.run] {
-        const std::optional<std::string> failure = run.recorder->finish();
+        const std::optional<std::string> failure = run.game->finish();
         return PageWindow::Recording{run.recording.text(), failure.value_or("")};
     });
 }
@@ -163,7 +150,7 @@ void animationFrame(void* data) {
         // The stopped run's thread is gone: a new run starts from its start-up, a played one.
         program.newRunAsked = false;
         program.signal.clearRun();
-        startRun(program, nullptr);
+        startRun(program);
     }
     if (!program.run->platformReady.load(std::memory_order_acquire)) {
         return;
@@ -182,12 +169,12 @@ void animationFrame(void* data) {
     }
     program.shownRun = program.run.get();
     program.window->tick();
-    tellOutcome(program);
+    tellReplayEnd(program);
 }
 
 // The replay the player chose before the page reloaded into it, read and checked; nothing when
 // there is none. A file that is no replay is told on the page, and nothing starts.
-std::variant<std::monostate, std::pair<Replay, std::string>, std::string> chosenReplay() {
+std::variant<std::monostate, std::pair<ReplayQueue, std::string>, std::string> chosenReplay() {
     const int size = racer_page_replay_size();
     if (size < 0) {
         return std::monostate{};
@@ -196,11 +183,11 @@ std::variant<std::monostate, std::pair<Replay, std::string>, std::string> chosen
     std::string name(256, '\0');
     racer_page_replay_copy(text.data(), name.data(), static_cast<int>(name.size()));
     name.resize(name.find('\0'));
-    auto parsed = parseReplay(text);
-    if (const auto* error = std::get_if<ReplayFileError>(&parsed)) {
-        return name + ": line " + std::to_string(error->line) + ": " + error->what;
+    auto replay = readReplayText(name, text);
+    if (auto* problem = std::get_if<std::string>(&replay)) {
+        return std::move(*problem);
     }
-    return std::pair{std::get<Replay>(std::move(parsed)), name};
+    return std::pair{std::get<ReplayQueue>(std::move(replay)), name};
 }
 
 }  // namespace
@@ -214,11 +201,11 @@ void runWebProgram() {
         // The page stays as it is: nothing runs.
         emscripten_exit_with_live_runtime();
     }
-    if (auto* replay = std::get_if<std::pair<Replay, std::string>>(&chosen)) {
+    if (auto* replay = std::get_if<std::pair<ReplayQueue, std::string>>(&chosen)) {
         program.replay.emplace(std::move(replay->first));
         program.replayName = std::move(replay->second);
     }
-    startRun(program, program.replay ? &*program.replay : nullptr);
+    startRun(program);
     // At every animation frame. Never returns, and leaves this function's locals in place.
     emscripten_set_main_loop_arg(animationFrame, &program, 0, 1);
     std::abort();

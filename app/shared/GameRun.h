@@ -1,0 +1,123 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "game/GameLoop.h"
+#include "game/core/GameState.h"
+#include "platform/shared/GameClock.h"
+#include "platform/shared/ThreadedPlatform.h"
+#include "replay/ReplayFormat.h"
+#include "replay/ReplayPlayer.h"
+#include "replay/ReplayRecorder.h"
+#include "replay/ReplaySink.h"
+#include "replay/ThreadedStage.h"
+
+namespace racer {
+
+// The ways a program runs the game on its backend. Verifying needs no backend: see
+// verifyReplayFile.
+
+// The game as it is.
+struct PlayMode {};
+
+// The game played, and written into `sink` as it goes.
+struct RecordMode {
+    ReplaySink* sink = nullptr;  // outlives the run
+    std::string name;            // the recording's name, in the lines about it
+    // Told once, on the thread that wrote, when writing first fails; the game goes on unrecorded.
+    std::function<void(const std::string& why)> onFailure;
+};
+
+// A recorded run shown at its recorded pace; the keys of the game do not change it.
+struct ReplayMode {
+    ReplayQueue replay;
+    std::string name;  // the file's name, in the lines about it
+    // Told once, on the game thread, how the replay ended, with the line that says it
+    // ("NAME: verified 12 passes and 3 keys", or where and how it departed).
+    std::function<void(const ReplayOutcome& outcome, const std::string& line)> onEnd;
+};
+
+using RunMode = std::variant<PlayMode, RecordMode, ReplayMode>;
+
+// The game's clock for a run in `mode`. A replay brings its own clock: no wait for the next
+// calendar second. Otherwise this waits for it, up to one second, so that the clock's ticks
+// fall where the calendar's seconds do.
+[[nodiscard]] GameClock runClock(const RunMode& mode, ClockSource& source);
+
+// The replay in the file at `path`, read through once to check it and then read again as the
+// replay goes, so that no file, however long, is held in memory; or one line why there is none
+// ("FILE: line N: ...", "FILE: cannot be read: ...").
+[[nodiscard]] std::variant<ReplayQueue, std::string> openReplayFile(const std::string& path);
+
+// The replay in `text`, a whole file named `name`; or one line why it is none ("NAME: line N:
+// ...").
+[[nodiscard]] std::variant<ReplayQueue, std::string> readReplayText(const std::string& name,
+                                                                    std::string_view text);
+
+// The file at `path` opened for a recording (see FileSink); or one line why it cannot be
+// ("cannot record into FILE: ...").
+[[nodiscard]] std::variant<std::unique_ptr<FileSink>, std::string> openRecordingFile(
+    const std::string& path, FileSink::Existing existing);
+
+// A replay file verified headless, as fast as it can: whether every checkpoint matched, and
+// the line that says so ("FILE: verified 221 passes and 35 keys") or what is wrong and where.
+struct VerifiedFile {
+    bool matched = false;
+    std::string line;
+};
+[[nodiscard]] VerifiedFile verifyReplayFile(const std::string& path);
+
+// One run of the game in a mode, on a threaded backend's platform: the platform the game plays
+// on (the backend's own, a recorder over it, or a replay's player drawing on it), the observer
+// of its phases, and the finish. A replay viewer sits on the replay mode's player and stage.
+class GameRun {
+  public:
+    // `core` must outlive the run.
+    GameRun(ThreadedPlatform& core, RunMode mode);
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+    ~GameRun() = default;
+
+    // Why the run cannot start ("cannot record into FILE: ..."), if it cannot: told before the
+    // game starts.
+    [[nodiscard]] const std::optional<std::string>& startError() const { return startError_; }
+
+    [[nodiscard]] Platform& platform() { return *platform_; }
+    [[nodiscard]] const PhaseObserver& observer() const { return observer_; }
+
+    // Runs the game on the calling thread, the game thread, until a stop ends it (or, where the
+    // game thread cannot unwind, for good).
+    void play();
+
+    // Any thread, at any moment, more than once: closes a recording. Nothing, or why the run is
+    // no success: a recording that could not be written whole, or a replay that ended without
+    // matching its recording (the line onEnd was told).
+    std::optional<std::string> finish();
+
+    // The replay mode's player and stage, for a viewer to drive; null in the other modes.
+    [[nodiscard]] ReplayPlayer* player() { return player_ ? &*player_ : nullptr; }
+    [[nodiscard]] ThreadedStage* stage() { return stage_ ? &*stage_ : nullptr; }
+
+  private:
+    void startRecording(ThreadedPlatform& core, RecordMode mode);
+    void startReplay(ThreadedPlatform& core, ReplayMode mode);
+
+    Platform* platform_;
+    PhaseObserver observer_;
+    std::optional<ReplayRecorder> recorder_;
+    std::optional<ThreadedStage> stage_;
+    std::optional<ReplayPlayer> player_;
+    std::optional<std::string> startError_;
+    GameState state_;
+    // The line of a replay that ended without matching, from the game thread.
+    std::mutex failureMutex_;
+    std::optional<std::string> replayFailure_;
+};
+
+}  // namespace racer
