@@ -1,0 +1,314 @@
+#include "replay/ReplayViewer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "game/GameLoop.h"
+#include "platform/shared/GameClock.h"
+
+namespace racer {
+
+ReplayViewer::ReplayViewer(Replay replay, ReplayStage& stage, Options options)
+    : replay_(std::move(replay)),
+      timeline_(replay_),
+      stage_(&stage),
+      canvas_(&stage.platform()),
+      options_(options) {
+    // The start is kept like any boundary: a seek to it is a restore like the others.
+    snapshots_.emplace_back();
+    restore(snapshots_.front());
+}
+
+std::size_t ReplayViewer::snapshotBytes() const {
+    return snapshots_.size() * sizeof(Run);
+}
+
+void ReplayViewer::playPass(Drive drive) {
+    if (!ended_) {
+        runTo(run_.boundary + 1, drive);
+    }
+}
+
+void ReplayViewer::step() {
+    if (!ended_) {
+        // Within a pass its picture is drawn already (a replay holds at a poll), so the next
+        // picture is the end of the pass after it.
+        runTo(run_.boundary + (atBoundary_ ? 1 : 2), Drive::Headless);
+    }
+}
+
+void ReplayViewer::seekToBoundary(std::uint64_t boundary) {
+    if (ended_ && boundary > run_.boundary) {
+        // Nothing lies beyond the end.
+        return;
+    }
+    const Run& kept = nearestKept(boundary);
+    const bool runOn =
+        !ended_ && (run_.boundary < boundary || (atBoundary_ && run_.boundary == boundary));
+    if (!runOn || kept.boundary > run_.boundary) {
+        restore(kept);
+    }
+    runTo(boundary, Drive::Headless);
+}
+
+void ReplayViewer::seekToMs(std::uint64_t ms) {
+    seekToBoundary(timeline_.boundaryAt(ms));
+}
+
+void ReplayViewer::seekBy(std::int64_t deltaMs) {
+    const std::uint64_t magnitude = deltaMs < 0
+                                        ? std::uint64_t{0} - static_cast<std::uint64_t>(deltaMs)
+                                        : static_cast<std::uint64_t>(deltaMs);
+    if (deltaMs >= 0) {
+        seekToBoundary(std::max(timeline_.boundaryAt(run_.ms + magnitude), run_.boundary + 1));
+        return;
+    }
+    const std::uint64_t target =
+        timeline_.boundaryAt(run_.ms > magnitude ? run_.ms - magnitude : 0);
+    // From a boundary at least the one before; from within a pass at least its start.
+    const std::uint64_t latest =
+        atBoundary_ && run_.boundary > 0 ? run_.boundary - 1 : run_.boundary;
+    seekToBoundary(std::min(target, latest));
+}
+
+void ReplayViewer::seekToEnd() {
+    seekToBoundary(std::numeric_limits<std::uint64_t>::max());
+}
+
+void ReplayViewer::runTo(std::uint64_t boundary, Drive drive) {
+    drive_ = drive;
+    try {
+        while (!ended_ && !(atBoundary_ && run_.boundary >= boundary)) {
+            runPhaseHere();
+        }
+    } catch (const Stopped&) {
+        // The replay ended or departed: the game stays where it stood.
+    }
+}
+
+void ReplayViewer::runPhaseHere() {
+    if (run_.next == GamePhase::SceneRedraw) {
+        ++run_.pass;
+        run_.phasesChecked = 0;
+    }
+    atBoundary_ = false;
+    const GamePhase ran = run_.next;
+    run_.next = runPhase(ran, run_.state, *this);
+    const std::uint8_t digest =
+        run_.digest.next(ran, run_.state, run_.calls, canvas_->random().state(), canvas_->frame());
+    if (run_.pass < replay_.checkpoints.size()) {
+        const ReplayCheckpoint& checkpoint = replay_.checkpoints[run_.pass];
+        if (run_.phasesChecked < checkpoint.digestCount) {
+            if (replay_.digests[checkpoint.firstDigest + run_.phasesChecked] != digest) {
+                stop(ReplayOutcome::Kind::Departed,
+                     "the frame or the state differs from the recording's checkpoint");
+            }
+            ++run_.phasesChecked;
+            run_.lastMetCall = run_.calls;
+            setNextEvent();
+            if (run_.phasesChecked == checkpoint.digestCount) {
+                run_.passesMatched = run_.pass + 1;
+            }
+        }
+    }
+    if (run_.next == GamePhase::SceneRedraw) {
+        run_.boundary = run_.pass + 1;
+        atBoundary_ = true;
+        keep();
+    }
+    endIfCutShortDone();
+}
+
+void ReplayViewer::keep() {
+    const Run& last = snapshots_.back();
+    if (run_.boundary <= last.boundary || run_.ms < last.ms + options_.snapshotEveryMs) {
+        return;
+    }
+    Run& kept = snapshots_.emplace_back(run_);
+    kept.screen = canvas_->screen();
+    kept.random = canvas_->random().state();
+}
+
+void ReplayViewer::restore(const Run& snapshot) {
+    run_ = snapshot;
+    canvas_->screen() = snapshot.screen;
+    canvas_->random().setState(snapshot.random);
+    atBoundary_ = true;
+    ended_ = false;
+    outcome_ = {};
+    setNextEvent();
+}
+
+const ReplayViewer::Run& ReplayViewer::nearestKept(std::uint64_t boundary) const {
+    // The first kept after `boundary`, less one; the start is kept, so there is always one.
+    const auto after = std::ranges::upper_bound(snapshots_, boundary, {}, &Run::boundary);
+    return *(after - 1);
+}
+
+void ReplayViewer::setNextEvent() {
+    // As the replay player does: the next call at which anything of the file can happen.
+    nextEvent_ = run_.lastMetCall + kMostCallsBetweenLines + 1;
+    const bool inputsLeft = run_.input < replay_.inputs.size();
+    if (replay_.totalCalls) {
+        nextEvent_ = std::min(nextEvent_, *replay_.totalCalls + 1);
+    } else if (!inputsLeft) {
+        nextEvent_ = run_.calls + 1;
+    }
+    if (inputsLeft) {
+        nextEvent_ = std::min(nextEvent_, replay_.inputs[run_.input].call);
+    }
+}
+
+bool ReplayViewer::allChecked() const {
+    if (replay_.checkpoints.empty()) {
+        return true;
+    }
+    const ReplayCheckpoint& last = replay_.checkpoints.back();
+    return run_.pass > last.pass ||
+           (run_.pass == last.pass && run_.phasesChecked == last.digestCount);
+}
+
+void ReplayViewer::endIfCutShortDone() {
+    if (!replay_.totalCalls && run_.input == replay_.inputs.size() && allChecked()) {
+        stop(ReplayOutcome::Kind::CutShort);
+    }
+}
+
+void ReplayViewer::stop(ReplayOutcome::Kind kind, std::string how) {
+    ended_ = true;
+    atBoundary_ = false;
+    outcome_ = {};
+    outcome_.kind = kind;
+    outcome_.passes = run_.passesMatched;
+    outcome_.keys = run_.keys;
+    outcome_.line = replay_.lastLine;
+    outcome_.pass = run_.pass;
+    outcome_.phase = run_.next;
+    outcome_.how = std::move(how);
+    throw Stopped{};
+}
+
+const ReplayInput* ReplayViewer::meet(Call call) {
+    endIfCutShortDone();
+    if (replay_.totalCalls && run_.calls > *replay_.totalCalls) {
+        // The recording's last call was made: this one is not.
+        --run_.calls;
+        if (!allChecked()) {
+            stop(ReplayOutcome::Kind::Departed,
+                 "the recording ends with checkpoints the run has not reached");
+        }
+        stop(ReplayOutcome::Kind::Completed);
+    }
+    if (run_.calls > run_.lastMetCall + kMostCallsBetweenLines) {
+        stop(ReplayOutcome::Kind::Departed, "the recording's next line comes within " +
+                                                std::to_string(kMostCallsBetweenLines) +
+                                                " calls, the run has not reached it");
+    }
+    if (run_.input < replay_.inputs.size() && replay_.inputs[run_.input].call == run_.calls) {
+        const ReplayInput& input = replay_.inputs[run_.input];
+        const bool fits = input.kind == InputKind::Mark ||
+                          (input.kind == InputKind::Key && call == Call::Poll) ||
+                          (input.kind == InputKind::Clock && call == Call::Clock) ||
+                          (input.kind == InputKind::Wait && call == Call::Wait);
+        if (!fits) {
+            stop(ReplayOutcome::Kind::Departed, "the recording's input on line " +
+                                                    std::to_string(input.line) +
+                                                    " meets another kind of call");
+        }
+        ++run_.input;
+        run_.lastMetCall = run_.calls;
+        run_.ms = input.ms;
+        if (input.kind == InputKind::Clock) {
+            run_.clockMs = static_cast<std::uint32_t>(input.ms);
+        }
+        if (drive_ == Drive::Paced) {
+            stage_->paceTo(input.ms);
+        }
+        setNextEvent();
+        return &input;
+    }
+    setNextEvent();
+    return nullptr;
+}
+
+void ReplayViewer::setScreenMode() {
+    arrive(Call::Other);
+    canvas_->setScreenMode();
+    run_.digest.frameDrawn();
+}
+
+void ReplayViewer::enterFullScreen() {
+    arrive(Call::Other);
+    // A seek that runs the start-up again leaves the display as the player set it.
+    if (drive_ == Drive::Paced) {
+        canvas_->enterFullScreen();
+    }
+}
+
+void ReplayViewer::clearScreen() {
+    arrive(Call::Other);
+    canvas_->clearScreen();
+    run_.digest.frameDrawn();
+}
+
+void ReplayViewer::drawLine(float x1, float y1, float x2, float y2, int color) {
+    arrive(Call::Other);
+    canvas_->drawLine(x1, y1, x2, y2, color);
+    run_.digest.frameDrawn();
+}
+
+void ReplayViewer::setTextColor(int color) {
+    arrive(Call::Other);
+    canvas_->setTextColor(color);
+}
+
+void ReplayViewer::locateCursor(int row, int column) {
+    arrive(Call::Other);
+    canvas_->locateCursor(row, column);
+}
+
+void ReplayViewer::printText(std::string_view text) {
+    arrive(Call::Other);
+    canvas_->printText(text);
+    run_.digest.frameDrawn();
+}
+
+std::string ReplayViewer::pollKey() {
+    const ReplayInput* input = arrive(Call::Poll);
+    if (drive_ == Drive::Paced) {
+        stage_->poll();
+    }
+    if (input != nullptr && input->kind == InputKind::Key) {
+        ++run_.keys;
+        return std::string(input->keyText());
+    }
+    return {};
+}
+
+void ReplayViewer::waitSeconds(double /*seconds*/) {
+    // The wait lasts as long as it did in the recording: its input paces it.
+    arrive(Call::Wait);
+}
+
+float ReplayViewer::readClock() {
+    arrive(Call::Clock);
+    return clockReadingAt(run_.clockMs + replay_.startTimeOfDayMs);
+}
+
+void ReplayViewer::reseed(double seed) {
+    arrive(Call::Other);
+    canvas_->reseed(seed);
+}
+
+float ReplayViewer::nextRandom() {
+    arrive(Call::Other);
+    return canvas_->nextRandom();
+}
+
+void HeadlessViewerStage::end(const ReplayOutcome& /*outcome*/) {
+    std::abort();
+}
+
+}  // namespace racer
