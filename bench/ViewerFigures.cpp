@@ -133,6 +133,22 @@ int run(int argc, char** argv) {
                 static_cast<unsigned long long>(ReplayViewer::Options{}.snapshotEveryMs),
                 static_cast<double>(viewer.snapshotBytes()) / (1024.0 * 1024.0));
 
+    // A fresh viewer that takes what a viewer run ahead kept seeks to the end at once.
+    {
+        HeadlessViewerStage freshStage;
+        ReplayViewer fresh(replay, freshStage);
+        HeadlessViewerStage aheadStage;
+        ReplayViewer ahead(replay, aheadStage);
+        ahead.seekToEnd();
+        fresh.takeKept(std::move(ahead));
+        start = Clock::now();
+        fresh.seekToEnd();
+        std::printf(
+            "a fresh viewer's seek to the end: %.1f ms with the boundaries kept ahead, "
+            "%.0f ms without\n",
+            msSince(start), wholeMs);
+    }
+
     // Random targets, each one before or after where the viewer stands, in turn.
     std::mt19937_64 random(20261214);
     Figures backward;

@@ -77,6 +77,14 @@ void ReplayViewer::seekToEnd() {
     seekToBoundary(std::numeric_limits<std::uint64_t>::max());
 }
 
+void ReplayViewer::takeKept(ReplayViewer&& ahead) {
+    if (ahead.snapshots_.back().boundary > snapshots_.back().boundary) {
+        snapshots_ = std::move(ahead.snapshots_);
+        // A viewer keeps the start at least.
+        ahead.snapshots_.assign(1, snapshots_.front());
+    }
+}
+
 void ReplayViewer::runTo(std::uint64_t boundary, Drive drive) {
     drive_ = drive;
     try {

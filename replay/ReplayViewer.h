@@ -56,6 +56,12 @@ class ReplayViewer final : private Platform {
     void seekToStart() { seekToBoundary(0); }
     void seekToEnd();
 
+    // Takes the boundaries `ahead` kept, when they reach further than this viewer's: a viewer
+    // of the same replay run to its end headless on a thread of its own as the window starts,
+    // so that a seek never has to run far. Call it from this viewer's thread once `ahead` has
+    // stopped.
+    void takeKept(ReplayViewer&& ahead);
+
     // Where the replay stands ----------------------------------------------------------------
     // The last boundary reached, and whether the replay stands on it (rather than within the
     // pass after it, or at the end).

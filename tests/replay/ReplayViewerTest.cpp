@@ -289,6 +289,28 @@ TEST(ReplayViewer, PlaysAFileCutShortToItsLastLine) {
     EXPECT_EQ(frameDifference(reference.lastFrame, viewer.frame()), "");
 }
 
+TEST(ReplayViewer, TakesTheBoundariesAViewerRunAheadKept) {
+    const Replay replay = committedRun("level-change-both-ways.rpl");
+    const Reference reference = replayFromStart(replay, {150});
+    HeadlessViewerStage aheadStage;
+    ReplayViewer ahead(replay, aheadStage, {.snapshotEveryMs = 0});
+    ahead.seekToEnd();
+    HeadlessViewerStage stage;
+    ReplayViewer viewer(replay, stage, {.snapshotEveryMs = 0});
+    viewer.seekToBoundary(20);
+    const std::uint64_t calls = viewer.calls();
+    viewer.takeKept(std::move(ahead));
+    EXPECT_EQ(viewer.snapshots(), reference.boundaries);
+    EXPECT_EQ(viewer.calls(), calls);  // where it stands is its own
+    viewer.seekToBoundary(150);
+    EXPECT_EQ(frameDifference(reference.atBoundary.at(150).frame, viewer.frame()), "");
+    // Kept further already: nothing taken from a viewer that kept less.
+    HeadlessViewerStage behindStage;
+    ReplayViewer behind(replay, behindStage);
+    viewer.takeKept(std::move(behind));
+    EXPECT_EQ(viewer.snapshots(), reference.boundaries);
+}
+
 TEST(ReplayTimeline, FindsTheLastBoundaryAtOrBeforeATime) {
     const Replay replay = committedRun("idle-race-rival-level.rpl");
     const ReplayTimeline timeline(replay);
