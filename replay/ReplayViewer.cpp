@@ -87,12 +87,8 @@ void ReplayViewer::takeKept(ReplayViewer&& ahead) {
 
 void ReplayViewer::runTo(std::uint64_t boundary, Drive drive) {
     drive_ = drive;
-    try {
-        while (!ended_ && !(atBoundary_ && run_.boundary >= boundary)) {
-            runPhaseHere();
-        }
-    } catch (const Stopped&) {
-        // The replay ended or departed: the game stays where it stood.
+    while (!ended_ && !(atBoundary_ && run_.boundary >= boundary)) {
+        runPhaseHere();
     }
 }
 
@@ -104,6 +100,11 @@ void ReplayViewer::runPhaseHere() {
     atBoundary_ = false;
     const GamePhase ran = run_.next;
     run_.next = runPhase(ran, run_.state, *this);
+    if (ended_) {
+        // The rest of the phase ran muted.
+        run_.state = stoppedState_;
+        return;
+    }
     const std::uint8_t digest =
         run_.digest.next(ran, run_.state, run_.calls, canvas_->random().state(), canvas_->frame());
     if (run_.pass < replay_.checkpoints.size()) {
@@ -112,6 +113,7 @@ void ReplayViewer::runPhaseHere() {
             if (replay_.digests[checkpoint.firstDigest + run_.phasesChecked] != digest) {
                 stop(ReplayOutcome::Kind::Departed,
                      "the frame or the state differs from the recording's checkpoint");
+                return;
             }
             ++run_.phasesChecked;
             run_.lastMetCall = run_.calls;
@@ -126,7 +128,9 @@ void ReplayViewer::runPhaseHere() {
         atBoundary_ = true;
         keep();
     }
-    endIfCutShortDone();
+    if (cutShortDone()) {
+        stop(ReplayOutcome::Kind::CutShort);
+    }
 }
 
 void ReplayViewer::keep() {
@@ -178,10 +182,8 @@ bool ReplayViewer::allChecked() const {
            (run_.pass == last.pass && run_.phasesChecked == last.digestCount);
 }
 
-void ReplayViewer::endIfCutShortDone() {
-    if (!replay_.totalCalls && run_.input == replay_.inputs.size() && allChecked()) {
-        stop(ReplayOutcome::Kind::CutShort);
-    }
+bool ReplayViewer::cutShortDone() const {
+    return !replay_.totalCalls && run_.input == replay_.inputs.size() && allChecked();
 }
 
 void ReplayViewer::stop(ReplayOutcome::Kind kind, std::string how) {
@@ -195,24 +197,38 @@ void ReplayViewer::stop(ReplayOutcome::Kind kind, std::string how) {
     outcome_.pass = run_.pass;
     outcome_.phase = run_.next;
     outcome_.how = std::move(how);
-    throw Stopped{};
+    stoppedState_ = run_.state;
+    // Every later call meets the end at once.
+    nextEvent_ = 0;
 }
 
 const ReplayInput* ReplayViewer::meet(Call call) {
-    endIfCutShortDone();
-    if (replay_.totalCalls && run_.calls > *replay_.totalCalls) {
-        // The recording's last call was made: this one is not.
+    if (ended_) {
         --run_.calls;
-        if (!allChecked()) {
+        return nullptr;
+    }
+    // Where the replay ends at a call, that call is not made.
+    if (cutShortDone()) {
+        --run_.calls;
+        stop(ReplayOutcome::Kind::CutShort);
+        return nullptr;
+    }
+    if (replay_.totalCalls && run_.calls > *replay_.totalCalls) {
+        --run_.calls;
+        if (allChecked()) {
+            stop(ReplayOutcome::Kind::Completed);
+        } else {
             stop(ReplayOutcome::Kind::Departed,
                  "the recording ends with checkpoints the run has not reached");
         }
-        stop(ReplayOutcome::Kind::Completed);
+        return nullptr;
     }
     if (run_.calls > run_.lastMetCall + kMostCallsBetweenLines) {
+        --run_.calls;
         stop(ReplayOutcome::Kind::Departed, "the recording's next line comes within " +
                                                 std::to_string(kMostCallsBetweenLines) +
                                                 " calls, the run has not reached it");
+        return nullptr;
     }
     if (run_.input < replay_.inputs.size() && replay_.inputs[run_.input].call == run_.calls) {
         const ReplayInput& input = replay_.inputs[run_.input];
@@ -221,9 +237,11 @@ const ReplayInput* ReplayViewer::meet(Call call) {
                           (input.kind == InputKind::Clock && call == Call::Clock) ||
                           (input.kind == InputKind::Wait && call == Call::Wait);
         if (!fits) {
+            --run_.calls;
             stop(ReplayOutcome::Kind::Departed, "the recording's input on line " +
                                                     std::to_string(input.line) +
                                                     " meets another kind of call");
+            return nullptr;
         }
         ++run_.input;
         run_.lastMetCall = run_.calls;
@@ -242,13 +260,17 @@ const ReplayInput* ReplayViewer::meet(Call call) {
 }
 
 void ReplayViewer::setScreenMode() {
-    arrive(Call::Other);
+    if (arrive(Call::Other); ended_) {
+        return;
+    }
     canvas_->setScreenMode();
     run_.digest.frameDrawn();
 }
 
 void ReplayViewer::enterFullScreen() {
-    arrive(Call::Other);
+    if (arrive(Call::Other); ended_) {
+        return;
+    }
     // A seek that runs the start-up again leaves the display as the player set it.
     if (drive_ == Drive::Paced) {
         canvas_->enterFullScreen();
@@ -256,35 +278,49 @@ void ReplayViewer::enterFullScreen() {
 }
 
 void ReplayViewer::clearScreen() {
-    arrive(Call::Other);
+    if (arrive(Call::Other); ended_) {
+        return;
+    }
     canvas_->clearScreen();
     run_.digest.frameDrawn();
 }
 
 void ReplayViewer::drawLine(float x1, float y1, float x2, float y2, int color) {
-    arrive(Call::Other);
+    if (arrive(Call::Other); ended_) {
+        return;
+    }
     canvas_->drawLine(x1, y1, x2, y2, color);
     run_.digest.frameDrawn();
 }
 
 void ReplayViewer::setTextColor(int color) {
-    arrive(Call::Other);
+    if (arrive(Call::Other); ended_) {
+        return;
+    }
     canvas_->setTextColor(color);
 }
 
 void ReplayViewer::locateCursor(int row, int column) {
-    arrive(Call::Other);
+    if (arrive(Call::Other); ended_) {
+        return;
+    }
     canvas_->locateCursor(row, column);
 }
 
 void ReplayViewer::printText(std::string_view text) {
-    arrive(Call::Other);
+    if (arrive(Call::Other); ended_) {
+        return;
+    }
     canvas_->printText(text);
     run_.digest.frameDrawn();
 }
 
 std::string ReplayViewer::pollKey() {
     const ReplayInput* input = arrive(Call::Poll);
+    if (ended_) {
+        // A move key ends every phase that waits for keys: the selection page's, the race's.
+        return "6";
+    }
     if (drive_ == Drive::Paced) {
         stage_->poll();
     }
@@ -306,12 +342,16 @@ float ReplayViewer::readClock() {
 }
 
 void ReplayViewer::reseed(double seed) {
-    arrive(Call::Other);
+    if (arrive(Call::Other); ended_) {
+        return;
+    }
     canvas_->reseed(seed);
 }
 
 float ReplayViewer::nextRandom() {
-    arrive(Call::Other);
+    if (arrive(Call::Other); ended_) {
+        return 0;
+    }
     return canvas_->nextRandom();
 }
 

@@ -25,7 +25,8 @@ namespace racer {
 // headless, as fast as it can.
 //
 // Every call comes from one thread, the one that plays the replay. The end of the replay (or a
-// departure from the recording) leaves the game where it stood; a seek back restarts it.
+// departure from the recording) leaves the frame and state where they stood; a seek back goes
+// on from a kept boundary.
 class ReplayViewer final : private Platform {
   public:
     struct Options {
@@ -83,8 +84,6 @@ class ReplayViewer final : private Platform {
 
   private:
     enum class Call : std::uint8_t { Poll, Clock, Wait, Other };
-    // Thrown out of the game where the replay ends or departs.
-    struct Stopped {};
 
     // Everything a run is, between two phases.
     struct Run {
@@ -112,8 +111,12 @@ class ReplayViewer final : private Platform {
     [[nodiscard]] const Run& nearestKept(std::uint64_t boundary) const;
     void setNextEvent();
     [[nodiscard]] bool allChecked() const;
-    void endIfCutShortDone();
-    [[noreturn]] void stop(ReplayOutcome::Kind kind, std::string how = {});
+    // Whether a file cut short has had all it holds: the replay then ends.
+    [[nodiscard]] bool cutShortDone() const;
+    // Ends the replay where it stands. Nothing is thrown (the page's game cannot unwind): the
+    // game runs out its phase on a muted platform, which counts, draws and checks nothing, and
+    // the state is put back as it stood.
+    void stop(ReplayOutcome::Kind kind, std::string how = {});
 
     const ReplayInput* arrive(Call call) {
         return ++run_.calls < nextEvent_ ? nullptr : meet(call);
@@ -143,6 +146,7 @@ class ReplayViewer final : private Platform {
     bool atBoundary_ = true;
     bool ended_ = false;
     ReplayOutcome outcome_;
+    GameState stoppedState_;
     std::uint64_t nextEvent_ = 1;
     // Kept boundaries, in order; the first is the start.
     std::vector<Run> snapshots_;

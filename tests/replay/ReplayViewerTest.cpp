@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -274,6 +275,72 @@ TEST(ReplayViewer, StopsWhereTheRunDepartsFromAChangedCheckpoint) {
     viewer.seekToBoundary(50);
     EXPECT_FALSE(viewer.ended());
     EXPECT_EQ(viewer.boundary(), 50U);
+}
+
+// A key where the recording has a wait: the run departs at that poll, mid-phase, and the rest of
+// the phase draws nothing and moves no state.
+TEST(ReplayViewer, StopsAtTheCallThatMeetsAnInputOfAnotherKind) {
+    Replay replay = committedRun("level-change-both-ways.rpl");
+    const auto key = std::ranges::find_if(replay.inputs, [&](const ReplayInput& input) {
+        return input.kind == InputKind::Key && input.line > replay.checkpoints.at(100).line;
+    });
+    ASSERT_NE(key, replay.inputs.end());
+    key->kind = InputKind::Wait;
+    HeadlessViewerStage stage;
+    ReplayViewer viewer(replay, stage);
+    viewer.seekToEnd();
+    ASSERT_TRUE(viewer.ended());
+    EXPECT_EQ(viewer.outcome().kind, ReplayOutcome::Kind::Departed);
+    EXPECT_EQ(viewer.outcome().phase, GamePhase::InputWait);
+    EXPECT_EQ(viewer.calls(), key->call - 1);
+    // The race's input wait draws nothing: the frame is the pass's own, as it stands at the
+    // pass's end.
+    const std::uint64_t passEnd = viewer.boundary() + 1;
+    const Reference reference =
+        replayFromStart(committedRun("level-change-both-ways.rpl"), {passEnd});
+    const Seen& seen = reference.atBoundary.at(passEnd);
+    EXPECT_EQ(frameDifference(seen.frame, viewer.frame()), "");
+    // The key the recording holds was never taken: the run's latest poll found none.
+    EXPECT_NE(seen.state.lastKey, "");
+    EXPECT_EQ(viewer.state().lastKey, "");
+}
+
+// Played at its pace, the stage is asked to hold until each input's time, in order, and to show
+// every poll; once ended, never again.
+TEST(ReplayViewer, PacesThroughTheStageOnlyWhenPlayingAtItsPace) {
+    class CountingStage final : public ReplayStage {
+      public:
+        PlatformCore& platform() override { return platform_; }
+        void poll() override { ++polls; }
+        void paceTo(std::uint64_t recordedMs) override { paced.push_back(recordedMs); }
+        [[noreturn]] void end(const ReplayOutcome& /*outcome*/) override { std::abort(); }
+        std::uint64_t polls = 0;
+        std::vector<std::uint64_t> paced;
+
+      private:
+        ScriptedPlatform platform_;
+    };
+    const Replay replay = committedRun("countdown-cut-short.rpl");
+    CountingStage stage;
+    ReplayViewer viewer(replay, stage);
+    viewer.seekToBoundary(10);
+    EXPECT_EQ(stage.polls, 0U);
+    EXPECT_TRUE(stage.paced.empty());
+    const auto firstPaced = std::ranges::find_if(
+        replay.inputs, [&](const ReplayInput& input) { return input.call > viewer.calls(); });
+    while (!viewer.ended()) {
+        viewer.playPass();
+    }
+    std::vector<std::uint64_t> expected;
+    for (auto input = firstPaced; input != replay.inputs.end(); ++input) {
+        expected.push_back(input->ms);
+    }
+    EXPECT_EQ(stage.paced, expected);
+    EXPECT_GT(stage.polls, 0U);
+    const std::uint64_t polls = stage.polls;
+    viewer.playPass();
+    viewer.step();
+    EXPECT_EQ(stage.polls, polls);
 }
 
 TEST(ReplayViewer, PlaysAFileCutShortToItsLastLine) {
