@@ -29,7 +29,8 @@ constexpr std::array<SpeedName, 11> kSpeedNames{{
 }};
 
 bool allDigits(std::string_view text) {
-    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Whole seconds, refused past what a replay could last (a year), so that no sum overflows.
@@ -151,7 +152,7 @@ std::uint64_t ReplayTimeline::boundaryMs(std::uint64_t boundary) const {
 
 std::uint64_t ReplayTimeline::boundaryAt(std::uint64_t ms) const {
     // The first boundary after `ms`, less one; boundary 0 is at 0, so there is always one.
-    const auto after = std::ranges::upper_bound(boundaryMs_, ms);
+    const auto after = std::upper_bound(boundaryMs_.begin(), boundaryMs_.end(), ms);
     return static_cast<std::uint64_t>(after - boundaryMs_.begin()) - 1;
 }
 

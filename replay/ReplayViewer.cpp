@@ -108,11 +108,15 @@ void ReplayViewer::runPhaseHere() {
     const std::uint8_t digest =
         run_.digest.next(ran, run_.state, run_.calls, canvas_->random().state(), canvas_->frame());
     if (run_.pass < replay_.checkpoints.size()) {
-        const ReplayCheckpoint& checkpoint = replay_.checkpoints[run_.pass];
+        const ReplayCheckpoint& checkpoint =
+            replay_.checkpoints[static_cast<std::size_t>(run_.pass)];
         if (run_.phasesChecked < checkpoint.digestCount) {
             if (replay_.digests[checkpoint.firstDigest + run_.phasesChecked] != digest) {
                 stop(ReplayOutcome::Kind::Departed,
                      "the frame or the state differs from the recording's checkpoint");
+                // The phase that ran, on the checkpoint's line, as a verification names them.
+                outcome_.phase = ran;
+                outcome_.line = checkpoint.line;
                 return;
             }
             ++run_.phasesChecked;
@@ -155,7 +159,9 @@ void ReplayViewer::restore(const Run& snapshot) {
 
 const ReplayViewer::Run& ReplayViewer::nearestKept(std::uint64_t boundary) const {
     // The first kept after `boundary`, less one; the start is kept, so there is always one.
-    const auto after = std::ranges::upper_bound(snapshots_, boundary, {}, &Run::boundary);
+    const auto after =
+        std::upper_bound(snapshots_.begin(), snapshots_.end(), boundary,
+                         [](std::uint64_t b, const Run& kept) { return b < kept.boundary; });
     return *(after - 1);
 }
 
@@ -241,6 +247,7 @@ const ReplayInput* ReplayViewer::meet(Call call) {
             stop(ReplayOutcome::Kind::Departed, "the recording's input on line " +
                                                     std::to_string(input.line) +
                                                     " meets another kind of call");
+            outcome_.line = input.line;
             return nullptr;
         }
         ++run_.input;

@@ -269,7 +269,8 @@ TEST(ReplayViewer, StopsWhereTheRunDepartsFromAChangedCheckpoint) {
     ASSERT_TRUE(viewer.ended());
     EXPECT_EQ(viewer.outcome().kind, ReplayOutcome::Kind::Departed);
     EXPECT_EQ(viewer.outcome().pass, 100U);
-    EXPECT_EQ(viewer.outcome().phase, GamePhase::BoostUpdate);  // the phase after the one checked
+    EXPECT_EQ(viewer.outcome().phase, GamePhase::Countdown);
+    EXPECT_EQ(viewer.outcome().line, changed.line);
     EXPECT_EQ(viewer.boundary(), 100U);
     // Before the departure it still seeks.
     viewer.seekToBoundary(50);
@@ -292,6 +293,7 @@ TEST(ReplayViewer, StopsAtTheCallThatMeetsAnInputOfAnotherKind) {
     ASSERT_TRUE(viewer.ended());
     EXPECT_EQ(viewer.outcome().kind, ReplayOutcome::Kind::Departed);
     EXPECT_EQ(viewer.outcome().phase, GamePhase::InputWait);
+    EXPECT_EQ(viewer.outcome().line, key->line);
     EXPECT_EQ(viewer.calls(), key->call - 1);
     // The race's input wait draws nothing: the frame is the pass's own, as it stands at the
     // pass's end.
