@@ -77,6 +77,34 @@ void ReplayViewer::seekToEnd() {
     seekToBoundary(std::numeric_limits<std::uint64_t>::max());
 }
 
+void ReplayViewer::apply(const ViewerRequest& request, ReplayPace& pace, std::uint64_t nowMs) {
+    using Kind = ViewerRequest::Kind;
+    switch (request.kind) {
+        case Kind::Slower:
+            pace.setSpeed(pace.speed().slower(), nowMs, run_.ms);
+            return;
+        case Kind::Faster:
+            pace.setSpeed(pace.speed().faster(), nowMs, run_.ms);
+            return;
+        case Kind::Step:
+            step();
+            break;
+        case Kind::SeekBy:
+            seekBy(request.ms);
+            break;
+        case Kind::SeekTo:
+            seekToMs(static_cast<std::uint64_t>(std::max<std::int64_t>(request.ms, 0)));
+            break;
+        case Kind::Start:
+            seekToStart();
+            break;
+        case Kind::End:
+            seekToEnd();
+            break;
+    }
+    pace.anchor(nowMs, run_.ms);
+}
+
 void ReplayViewer::takeKept(ReplayViewer&& ahead) {
     if (ahead.snapshots_.back().boundary > snapshots_.back().boundary) {
         snapshots_ = std::move(ahead.snapshots_);
@@ -360,6 +388,23 @@ float ReplayViewer::nextRandom() {
         return 0;
     }
     return canvas_->nextRandom();
+}
+
+void ViewerRequests::post(ViewerRequest request) {
+    const std::scoped_lock lock(mutex_);
+    requests_.push_back(request);
+    pending_.store(true, std::memory_order_release);
+}
+
+std::optional<ViewerRequest> ViewerRequests::take() {
+    const std::scoped_lock lock(mutex_);
+    if (requests_.empty()) {
+        return std::nullopt;
+    }
+    const ViewerRequest request = requests_.front();
+    requests_.pop_front();
+    pending_.store(!requests_.empty(), std::memory_order_release);
+    return request;
 }
 
 void HeadlessViewerStage::end(const ReplayOutcome& /*outcome*/) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,30 @@
 #include "replay/ReplayTimeline.h"
 
 namespace racer {
+
+// What a window asks of a viewer, posted from the window's thread and taken by the replay's
+// thread between two passes, in the order they came.
+struct ViewerRequest {
+    enum class Kind : std::uint8_t { Slower, Faster, Step, SeekBy, SeekTo, Start, End };
+    Kind kind = Kind::Step;
+    std::int64_t ms = 0;  // SeekBy: forwards when positive; SeekTo: from the start
+};
+
+class ViewerRequests {
+  public:
+    // Any thread. The backend wakes the replay's thread as for a key.
+    void post(ViewerRequest request);
+    // The replay's thread: the oldest request not yet taken.
+    std::optional<ViewerRequest> take();
+    // Whether one waits: a stage at the recorded pace then stops holding, so that the pass
+    // ends and the request is taken soon.
+    [[nodiscard]] bool pending() const { return pending_.load(std::memory_order_acquire); }
+
+  private:
+    mutable std::mutex mutex_;
+    std::deque<ViewerRequest> requests_;
+    std::atomic<bool> pending_{false};
+};
 
 // A replay that can be watched out of order: stepped a pass at a time, and moved to any pass
 // boundary (ReplayTimeline) backwards or forwards, landing on exactly the frame and state that a
@@ -56,6 +84,10 @@ class ReplayViewer final : private Platform {
     void seekBy(std::int64_t deltaMs);
     void seekToStart() { seekToBoundary(0); }
     void seekToEnd();
+
+    // Carries out a request: a speed goes to `pace`, which is anchored anew at `nowMs` where the
+    // replay then stands, as after a seek or a step.
+    void apply(const ViewerRequest& request, ReplayPace& pace, std::uint64_t nowMs);
 
     // Takes the boundaries `ahead` kept, when they reach further than this viewer's: a viewer
     // of the same replay run to its end headless on a thread of its own as the window starts,
