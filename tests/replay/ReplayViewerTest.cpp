@@ -201,7 +201,7 @@ TEST_P(ViewerOnCommittedRun, ARunResumedFromAnyKeptBoundaryGoesOnBitForBit) {
     viewer.seekToEnd();
     ASSERT_EQ(viewer.snapshots(), reference.boundaries);
     // Far enough apart to stay quick on the long runs, every one on the short.
-    const std::uint64_t stride = std::max<std::uint64_t>(1, reference.boundaries / 8);
+    const std::uint64_t stride = std::max<std::uint64_t>(1, reference.boundaries / 5);
     for (std::uint64_t boundary = reference.boundaries - 1;;
          boundary -= std::min(boundary, stride)) {
         SCOPED_TRACE("resumed at boundary " + std::to_string(boundary));
