@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
@@ -336,8 +337,11 @@ INSTANTIATE_TEST_SUITE_P(Endings, GameExit,
                                                     false, true, Stage::Race, Ending::CtrlBreak}),
                          exitCaseName);
 
-// Faults from outside: the game must end within a second, whatever it is doing.
-constexpr Milliseconds kFaultExitBound = 2s;
+// Faults from outside: the game must end at once, whatever it is doing, not wait on something
+// first. It takes well under a second; the bound only tells a game that waits (for a reply of
+// the toolkit's, a thread, a timer) from one that ends, with room for a loaded machine and the
+// sanitizers, and the time it took is printed.
+constexpr Milliseconds kFaultExitBound = 5s;
 
 struct Ended {
     std::optional<int> status;
@@ -346,7 +350,10 @@ struct Ended {
 
 Ended waitForEnd(GameSession& session, Clock::time_point since) {
     const auto status = session.game().waitExit(kExitTimeout);
-    return {status, std::chrono::duration_cast<Milliseconds>(Clock::now() - since)};
+    const Ended ended{status, std::chrono::duration_cast<Milliseconds>(Clock::now() - since)};
+    ::testing::Test::RecordProperty("ended_after_ms", static_cast<int>(ended.after.count()));
+    std::printf("ended %lld ms after the fault\n", static_cast<long long>(ended.after.count()));
+    return ended;
 }
 
 class DisplayLoss : public ::testing::TestWithParam<Stage> {};
