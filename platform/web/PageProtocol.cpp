@@ -1,20 +1,33 @@
 #include "platform/web/PageProtocol.h"
 
+#include <concepts>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 #include "platform/shared/Frame.h"
 
 namespace racer::page {
 
 namespace {
 
-std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+// The text is written by appending pieces only: GCC 12 misreads a literal added to a temporary
+// string as an overlapping copy when it inlines it (-Wrestrict).
+void add(std::string& json, std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) {
+        json.append(piece);
+    }
+}
+
+std::string number(std::integral auto value) {
+    return std::to_string(value);
 }
 
 // Where a button sits among the buttons of a pad's numbers.
 std::string slotOf(PadButton button) {
     for (std::size_t i = 0; i < kPadButtonSlots.size(); ++i) {
         if (kPadButtonSlots[i].button == button) {
-            return std::to_string(i);
+            return number(i);
         }
     }
     return "-1";
@@ -25,38 +38,31 @@ std::string slotOf(PadButton button) {
 std::string protocolJson() {
     std::string json = "{\"keyFlags\":{";
     for (std::size_t i = 0; i < kKeyFlags.size(); ++i) {
-        json +=
-            (i > 0 ? "," : "") + quoted(kKeyFlags[i].name) + ":" + std::to_string(kKeyFlags[i].bit);
+        add(json, {i > 0 ? "," : "", "\"", kKeyFlags[i].name, "\":", number(kKeyFlags[i].bit)});
     }
-    json += "},\"keyTextSize\":" + std::to_string(kKeyTextSize);
-    json += ",\"pad\":{\"buttons\":[";
+    add(json, {"},\"keyTextSize\":", number(kKeyTextSize), ",\"pad\":{\"buttons\":["});
     for (std::size_t i = 0; i < kPadButtonSlots.size(); ++i) {
-        json += (i > 0 ? "," : "") + std::to_string(kPadButtonSlots[i].standardIndex);
+        add(json, {i > 0 ? "," : "", number(kPadButtonSlots[i].standardIndex)});
     }
-    json += "],\"present\":" + std::to_string(kPadPresent) +
-            ",\"firstButton\":" + std::to_string(kPadFirstButton) +
-            ",\"stickX\":" + std::to_string(kPadStickX) +
-            ",\"stickY\":" + std::to_string(kPadStickY) +
-            ",\"numbers\":" + std::to_string(kPadNumbers);
+    add(json, {"],\"present\":", number(kPadPresent), ",\"firstButton\":", number(kPadFirstButton),
+               ",\"stickX\":", number(kPadStickX), ",\"stickY\":", number(kPadStickY),
+               ",\"numbers\":", number(kPadNumbers)});
     // A pad of no standard layout gives only these: its first button and its d-pad's axes.
-    json += ",\"otherLayout\":{\"main\":" + slotOf(PadButton::A) +
-            ",\"up\":" + slotOf(PadButton::DPadUp) + ",\"down\":" + slotOf(PadButton::DPadDown) +
-            ",\"left\":" + slotOf(PadButton::DPadLeft) +
-            ",\"right\":" + slotOf(PadButton::DPadRight) + "}}";
-    json += ",\"touchKeys\":[";
+    add(json,
+        {",\"otherLayout\":{\"main\":", slotOf(PadButton::A), ",\"up\":", slotOf(PadButton::DPadUp),
+         ",\"down\":", slotOf(PadButton::DPadDown), ",\"left\":", slotOf(PadButton::DPadLeft),
+         ",\"right\":", slotOf(PadButton::DPadRight), "}}"});
+    add(json, {",\"touchKeys\":["});
     for (std::size_t i = 0; i < kTouchKeys.size(); ++i) {
         const TouchKey& key = kTouchKeys[i];
-        json += (i > 0 ? "," : "") + std::string("{\"label\":") + quoted(key.label) +
-                ",\"control\":" + std::to_string(i) +
-                ",\"group\":" + (key.inCross ? "\"cross\"" : "\"keys\"") +
-                ",\"column\":" + std::to_string(key.column) +
-                ",\"row\":" + std::to_string(key.row) + "}";
+        add(json, {i > 0 ? "," : "", "{\"label\":\"", key.label, "\",\"control\":", number(i),
+                   ",\"group\":", key.inCross ? "\"cross\"" : "\"keys\"",
+                   ",\"column\":", number(key.column), ",\"row\":", number(key.row), "}"});
     }
-    json += "],\"layout\":{\"picture\":" + std::to_string(kLayoutPicture) +
-            ",\"cross\":" + std::to_string(kLayoutCross) +
-            ",\"keys\":" + std::to_string(kLayoutButtons) + "}";
-    json += ",\"frame\":{\"width\":" + std::to_string(kFrameWidth) +
-            ",\"height\":" + std::to_string(kFrameHeight) + "}}";
+    add(json, {"],\"layout\":{\"picture\":", number(kLayoutPicture),
+               ",\"cross\":", number(kLayoutCross), ",\"keys\":", number(kLayoutButtons), "}"});
+    add(json, {",\"frame\":{\"width\":", number(kFrameWidth), ",\"height\":", number(kFrameHeight),
+               "}}"});
     return json;
 }
 
