@@ -136,12 +136,16 @@ TEST(KeyGuide, TheUsageTheReadmeAndTheManualSayTheSameKeys) {
     ASSERT_FALSE(readme.empty());
     ASSERT_FALSE(manual.empty());
     for (const KeyGuideEntry& entry : kKeyGuide) {
-        const std::string row =
-            "| " + std::string(entry.keys) + " | " + std::string(entry.action) + " |\n";
+        // Appended piece by piece: GCC 12 at -O3 misreads a literal added to a temporary string
+        // as an overlapping copy (-Wrestrict).
+        std::string row = "| ";
+        row.append(entry.keys).append(" | ").append(entry.action).append(" |\n");
         EXPECT_NE(readme.find(row), std::string::npos) << "README.md lacks the row " << row;
-        const std::string name = entry.keys.find(' ') == std::string_view::npos
-                                     ? std::string(entry.keys)
-                                     : "\"" + std::string(entry.keys) + "\"";
+        std::string name(entry.keys);
+        if (name.find(' ') != std::string::npos) {
+            name.insert(name.begin(), '"');
+            name.push_back('"');
+        }
         const std::string item = ".TP\n.B " + name + "\n" + capitalised(entry.action);
         EXPECT_NE(manual.find(item), std::string::npos) << "the manual page lacks " << item;
         EXPECT_NE(usage.find(std::string(entry.keys) + "  "), std::string::npos) << entry.keys;
