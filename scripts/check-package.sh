@@ -73,6 +73,25 @@ stop_process() {
     fi
 }
 
+# Ends the program in $window with Alt+F4 and requires it (process $game_pid) to exit with 0
+# within $exit_wait seconds: WHAT names it in the lines, LOG is shown if it fails.
+# No window manager runs here: the game itself takes Alt+F4 as its exit.
+end_with_alt_f4() {
+    local what=$1 log=$2 status=0
+    xdotool windowfocus "$window"
+    xdotool key alt+F4
+    for _ in $(seq $((exit_wait * 10))); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$game_pid" 2>/dev/null; then
+        fail "$what still runs ${exit_wait}s after Alt+F4"
+    fi
+    wait "$game_pid" || status=$?
+    game_pid=""
+    [[ $status -eq 0 ]] || { cat "$log" >&2; fail "$what exited with $status"; }
+}
+
 cleanup() {
     local status=$?
     trap - EXIT
@@ -320,20 +339,7 @@ done
 [[ -n $window ]] || { cat "$work/game.log" >&2; fail "no window titled '$window_title'"; }
 pass "window $window titled '$(xdotool getwindowname "$window")'"
 
-# No window manager runs here: the game itself takes Alt+F4 as its exit.
-xdotool windowfocus "$window"
-xdotool key alt+F4
-for _ in $(seq $((exit_wait * 10))); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$game_pid" 2>/dev/null; then
-    fail "the game still runs ${exit_wait}s after Alt+F4"
-fi
-game_status=0
-wait "$game_pid" || game_status=$?
-game_pid=""
-[[ $game_status -eq 0 ]] || { cat "$work/game.log" >&2; fail "the game exited with $game_status"; }
+end_with_alt_f4 "the game" "$work/game.log"
 pass "Alt+F4 ended the game with exit code 0"
 
 say "opening a replay file as a file manager does (xdg-open)"
@@ -379,17 +385,5 @@ mapfile -d '' arguments <"/proc/$replay_pid/cmdline"
     fail "xdg-open ran: ${arguments[*]}"
 pass "xdg-open ran ${arguments[0]} --replay '${arguments[2]##*/}', window $window"
 
-xdotool windowfocus "$window"
-xdotool key alt+F4
-for _ in $(seq $((exit_wait * 10))); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$game_pid" 2>/dev/null; then
-    fail "the replay still runs ${exit_wait}s after Alt+F4"
-fi
-open_status=0
-wait "$game_pid" || open_status=$?
-game_pid=""
-[[ $open_status -eq 0 ]] || { cat "$work/open.log" >&2; fail "xdg-open exited with $open_status"; }
+end_with_alt_f4 "the replay" "$work/open.log"
 pass "Alt+F4 ended the replay, and xdg-open with it, with exit code 0"

@@ -38,6 +38,16 @@ void waitForPage(GameSession& session, const std::vector<std::string>& keys) {
             "the selection page after the keys typed");
 }
 
+// Waits for the countdown's "2" after the race was chosen.
+void waitForCountdownTwo(GameSession& session) {
+    const FramePixels two = countdownDigit('2');
+    require(session.waitForFrame(kStretchedPicture,
+                                 [&](const FrameRgb& f) {
+                                     return compareRegion(f, two, Rect{0, 0, 8, 8});
+                                 }),
+            "the countdown's 2");
+}
+
 struct Run {
     const char* name;
     const char* what;
@@ -64,12 +74,7 @@ const std::vector<Run>& runs() {
          [](GameSession& s) {
              waitForPage(s, {});
              s.x().type(" ");
-             const FramePixels two = countdownDigit('2');
-             require(s.waitForFrame(kStretchedPicture,
-                                    [&](const FrameRgb& f) {
-                                        return compareRegion(f, two, Rect{0, 0, 8, 8});
-                                    }),
-                     "the countdown's 2");
+             waitForCountdownTwo(s);
              s.x().type("6");
              std::this_thread::sleep_for(2s);
              s.x().type("2");
@@ -101,12 +106,7 @@ const std::vector<Run>& runs() {
          [](GameSession& s) {
              waitForPage(s, {});
              s.x().type(" ");
-             const FramePixels two = countdownDigit('2');
-             require(s.waitForFrame(kStretchedPicture,
-                                    [&](const FrameRgb& f) {
-                                        return compareRegion(f, two, Rect{0, 0, 8, 8});
-                                    }),
-                     "the countdown's 2");
+             waitForCountdownTwo(s);
          },
          GameSession::Ending::CtrlBreak},
         {"keys-into-a-left-pass", "keys that move nothing typed into the race's pass it quits",
