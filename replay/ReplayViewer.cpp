@@ -390,23 +390,6 @@ float ReplayViewer::nextRandom() {
     return canvas_->nextRandom();
 }
 
-void ViewerRequests::post(ViewerRequest request) {
-    const std::scoped_lock lock(mutex_);
-    requests_.push_back(request);
-    pending_.store(true, std::memory_order_release);
-}
-
-std::optional<ViewerRequest> ViewerRequests::take() {
-    const std::scoped_lock lock(mutex_);
-    if (requests_.empty()) {
-        return std::nullopt;
-    }
-    const ViewerRequest request = requests_.front();
-    requests_.pop_front();
-    pending_.store(!requests_.empty(), std::memory_order_release);
-    return request;
-}
-
 void HeadlessViewerStage::end(const ReplayOutcome& /*outcome*/) {
     std::abort();
 }

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,36 +8,13 @@
 #include "game/core/GameState.h"
 #include "platform/headless/ScriptedPlatform.h"
 #include "platform/shared/Screen.h"
+#include "platform/shared/ViewerRequests.h"
 #include "replay/PhaseDigest.h"
 #include "replay/ReplayFormat.h"
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayTimeline.h"
 
 namespace racer {
-
-// What a window asks of a viewer, posted from the window's thread and taken by the replay's
-// thread between two passes, in the order they came.
-struct ViewerRequest {
-    enum class Kind : std::uint8_t { Slower, Faster, Step, SeekBy, SeekTo, Start, End };
-    Kind kind = Kind::Step;
-    std::int64_t ms = 0;  // SeekBy: forwards when positive; SeekTo: from the start
-};
-
-class ViewerRequests {
-  public:
-    // Any thread. The backend wakes the replay's thread as for a key.
-    void post(ViewerRequest request);
-    // The replay's thread: the oldest request not yet taken.
-    std::optional<ViewerRequest> take();
-    // Whether one waits: a stage at the recorded pace then stops holding, so that the pass
-    // ends and the request is taken soon.
-    [[nodiscard]] bool pending() const { return pending_.load(std::memory_order_acquire); }
-
-  private:
-    mutable std::mutex mutex_;
-    std::deque<ViewerRequest> requests_;
-    std::atomic<bool> pending_{false};
-};
 
 // A replay that can be watched out of order: stepped a pass at a time, and moved to any pass
 // boundary (ReplayTimeline) backwards or forwards, landing on exactly the frame and state that a

@@ -14,16 +14,23 @@ constexpr std::uint64_t kLongestSleepMs = 9;
 // A replay that fell behind its pace (a slower machine, a pause that began as a poll did)
 // catches up at most this much, quickly; beyond it, the pace starts again from where it is.
 constexpr std::uint64_t kMostCatchUpMs = 250;
+// Faster than the recorded pace, the window is shown at most a frame this often: more would
+// only cost the replay its speed.
+constexpr std::uint64_t kShowEveryMs = 16;
 // How often an ended replay looks for a stop.
 constexpr std::chrono::milliseconds kEndedLookMs{50};
 
 }  // namespace
 
 ThreadedStage::ThreadedStage(ThreadedPlatform& platform,
-                             std::function<void(const ReplayOutcome&)> report)
+                             std::function<void(const ReplayOutcome&)> report,
+                             const ViewerRequests* requests)
     : platform_(&platform),
       report_(std::move(report)),
-      lastRead_(platform.clock().processMilliseconds()) {}
+      requests_(requests),
+      lastRead_(platform.clock().processMilliseconds()) {
+    pace_.anchor(nowMs(), 0);
+}
 
 std::uint64_t ThreadedStage::nowMs() {
     const std::uint32_t read = platform_->clock().processMilliseconds();
@@ -33,26 +40,52 @@ std::uint64_t ThreadedStage::nowMs() {
     return nowMs_;
 }
 
+void ThreadedStage::show() {
+    platform_->publishFrame();
+    shownMs_ = nowMs();
+}
+
+bool ThreadedStage::showsEveryFrame() const {
+    const ReplaySpeed speed = pace_.speed();
+    return !speed.isUnlimited() && speed.factor() <= 1.0;
+}
+
 void ThreadedStage::holdWhileHeld() {
-    const std::uint64_t heldFrom = nowMs();
-    platform_->control().holdWhileHeld();
-    startMs_ += nowMs() - heldFrom;
+    show();
+    if (requests_ != nullptr) {
+        platform_->control().holdWhileHeldUnless(requests_->pendingFlag());
+    } else {
+        platform_->control().holdWhileHeld();
+    }
+    pace_.anchor(nowMs(), recordedMs_);
 }
 
 void ThreadedStage::poll() {
-    if (platform_->control().held()) {
+    RunControl& control = platform_->control();
+    if (hurried() && !control.stopPending()) {
+        return;
+    }
+    if (control.held()) {
         holdWhileHeld();
+        if (hurried() && !control.stopPending()) {
+            return;
+        }
     }
     // Shows the frame and gives up the processor like the game's poll; the key it may return
-    // was typed during the replay and must not change it.
-    static_cast<void>(platform_->pollKey());
+    // was typed during the replay and must not change it. A stop ends the game thread there.
+    if (showsEveryFrame() || control.stopPending() || nowMs() - shownMs_ >= kShowEveryMs) {
+        static_cast<void>(platform_->pollKey());
+        shownMs_ = nowMs();
+    }
 }
 
 void ThreadedStage::paceTo(std::uint64_t recordedMs) {
-    platform_->publishFrame();
+    recordedMs_ = recordedMs;
     RunControl& control = platform_->control();
+    bool shown = false;
     for (;;) {
-        if (control.stopPending()) {
+        if (control.stopPending() || hurried()) {
+            show();
             return;
         }
         if (control.held()) {
@@ -60,12 +93,19 @@ void ThreadedStage::paceTo(std::uint64_t recordedMs) {
             continue;
         }
         const std::uint64_t now = nowMs();
-        const std::uint64_t due = startMs_ + recordedMs;
+        const std::uint64_t due = pace_.dueMs(recordedMs);
         if (now >= due) {
-            if (now - due > kMostCatchUpMs) {
-                startMs_ += now - due - kMostCatchUpMs;
+            if (!pace_.speed().isUnlimited() && now - due > kMostCatchUpMs) {
+                pace_.anchor(now - kMostCatchUpMs, recordedMs);
+            }
+            if (!shown && (showsEveryFrame() || now - shownMs_ >= kShowEveryMs)) {
+                show();
             }
             return;
+        }
+        if (!shown) {
+            show();
+            shown = true;
         }
         std::this_thread::sleep_for(
             std::chrono::milliseconds(std::min(kLongestSleepMs, due - now)));

@@ -4,36 +4,53 @@
 #include <functional>
 
 #include "platform/shared/ThreadedPlatform.h"
+#include "platform/shared/ViewerRequests.h"
 #include "replay/ReplayPlayer.h"
+#include "replay/ReplayTimeline.h"
 
 namespace racer {
 
-// A replay in a window or a page: the game's thread plays it on the backend's platform at the
-// recorded pace, the window shows it, Pause holds it (paused time does not count in the pace),
-// and the keys typed meanwhile are taken from the queue and dropped. When the replay ends, the
-// window shows the frame as the replay left it, and the thread holds it until the program ends.
+// A replay in a window or a page: the game's thread plays it on the backend's platform at a pace
+// (the recorded one, or faster or slower for a viewer), the window shows it, Pause holds it
+// (paused time does not count in the pace), and the keys typed meanwhile are taken from the
+// queue and dropped. When a player's replay ends, the window shows the frame as the replay left
+// it, and the thread holds it until the program ends.
 class ThreadedStage final : public ReplayStage {
   public:
-    // `report` is told how the replay ended, once, on the game thread.
-    ThreadedStage(ThreadedPlatform& platform, std::function<void(const ReplayOutcome&)> report);
+    // `report` is told how a player's replay ended, once, on the game thread. With `requests`,
+    // a viewer's request that waits ends any pacing or holding at once, so that the pass runs to
+    // its end and the viewer takes the request.
+    ThreadedStage(ThreadedPlatform& platform, std::function<void(const ReplayOutcome&)> report,
+                  const ViewerRequests* requests = nullptr);
 
     PlatformCore& platform() override { return *platform_; }
     void poll() override;
     void paceTo(std::uint64_t recordedMs) override;
     [[noreturn]] void end(const ReplayOutcome& outcome) override;
 
-  private:
+    // The game thread's: the pace, which a viewer changes and anchors anew.
+    [[nodiscard]] ReplayPace& pace() { return pace_; }
     // The process clock in milliseconds, counted in 64 bits across its 32-bit wrap.
     std::uint64_t nowMs();
+    // Hands the frame as it stands to the window.
+    void show();
+
+  private:
     // Holds while the game is held (paused, unseen); the time held does not count in the pace.
     void holdWhileHeld();
+    [[nodiscard]] bool hurried() const { return requests_ != nullptr && requests_->pending(); }
+    // Faster than the recording's pace the window is shown a frame now and then, not every one.
+    [[nodiscard]] bool showsEveryFrame() const;
 
     ThreadedPlatform* platform_;
     std::function<void(const ReplayOutcome&)> report_;
+    const ViewerRequests* requests_;
     std::uint32_t lastRead_;
     std::uint64_t nowMs_ = 0;
-    // When recorded millisecond 0 is due, on nowMs's count.
-    std::uint64_t startMs_ = 0;
+    ReplayPace pace_;
+    // The recorded time last paced to: where a hold resumes the pace.
+    std::uint64_t recordedMs_ = 0;
+    std::uint64_t shownMs_ = 0;
 };
 
 }  // namespace racer

@@ -79,7 +79,10 @@ void addExitObserver(WindowHooks& hooks, std::function<int(int)> observer) {
         if (const auto* error = std::get_if<std::string>(&replay)) {
             fail(*error);
         }
-        mode = ReplayMode{std::get<ReplayQueue>(std::move(replay)), options.file,
+        mode = ReplayMode{std::get<Replay>(std::move(replay)),
+                          options.file,
+                          ViewerOptions{},
+                          {},
                           [](const ReplayOutcome& outcome, const std::string& line) {
                               // A version 1 file's unchecked end is told too, but is no failure.
                               if (!outcome.allChecked()) {

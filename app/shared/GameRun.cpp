@@ -1,5 +1,7 @@
 #include "app/shared/GameRun.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace racer {
@@ -11,20 +13,26 @@ GameClock runClock(const RunMode& mode, ClockSource& source) {
     return GameClock::alignedToSecond(source);
 }
 
-std::variant<ReplayQueue, std::string> openReplayFile(const std::string& path) {
+std::variant<Replay, std::string> openReplayFile(const std::string& path) {
+    // Checked first, keeping nothing: an endless or binary input is refused at once.
     if (auto error = checkReplayFile(path)) {
         return std::move(*error);
     }
-    return streamReplayFile(path);
+    std::error_code failed;
+    const std::uintmax_t size = std::filesystem::file_size(path, failed);
+    if (!failed && size > kLargestWatchedReplay) {
+        return path + ": is too long to watch (" + std::to_string(size >> 20) + " MiB, at most " +
+               std::to_string(kLargestWatchedReplay >> 20) + " MiB); --verify checks it";
+    }
+    return readReplayFile(path);
 }
 
-std::variant<ReplayQueue, std::string> readReplayText(const std::string& name,
-                                                      std::string_view text) {
+std::variant<Replay, std::string> readReplayText(const std::string& name, std::string_view text) {
     auto parsed = parseReplay(text);
-    if (const auto* error = std::get_if<ReplayFileError>(&parsed)) {
+    if (auto* error = std::get_if<ReplayFileError>(&parsed)) {
         return name + ": line " + std::to_string(error->line) + ": " + error->what;
     }
-    return ReplayQueue(std::get<Replay>(parsed));
+    return std::get<Replay>(std::move(parsed));
 }
 
 std::variant<std::unique_ptr<FileSink>, std::string> openRecordingFile(
@@ -37,7 +45,12 @@ std::variant<std::unique_ptr<FileSink>, std::string> openRecordingFile(
 }
 
 VerifiedFile verifyReplayFile(const std::string& path) {
-    auto replay = openReplayFile(path);
+    // Read through once to check it and then again as the run goes, so that no file, however
+    // long, is held in memory.
+    if (auto error = checkReplayFile(path)) {
+        return {false, std::move(*error)};
+    }
+    auto replay = streamReplayFile(path);
     if (auto* error = std::get_if<std::string>(&replay)) {
         return {false, std::move(*error)};
     }
@@ -67,26 +80,26 @@ void GameRun::startRecording(ThreadedPlatform& core, RecordMode mode) {
 }
 
 void GameRun::startReplay(ThreadedPlatform& core, ReplayMode mode) {
-    stage_.emplace(core, [this, name = std::move(mode.name),
-                          onEnd = std::move(mode.onEnd)](const ReplayOutcome& outcome) {
-        const std::string line = name + ": " + describe(outcome);
-        if (!outcome.matched()) {
-            const std::lock_guard lock(failureMutex_);
-            replayFailure_ = line;
-        }
-        if (onEnd) {
-            onEnd(outcome, line);
-        }
-    });
-    player_.emplace(std::move(mode.replay), *stage_);
-    platform_ = &*player_;
-    observer_ = [this](GamePhase ran, GamePhase next, const GameState& state) {
-        player_->afterPhase(ran, next, state);
-    };
+    viewer_.emplace(std::move(mode.replay), std::move(mode.name), core, mode.options,
+                    std::move(mode.onStatus),
+                    [this, onEnd = std::move(mode.onEnd)](const ReplayOutcome& outcome,
+                                                          const std::string& line) {
+                        if (!outcome.matched()) {
+                            const std::lock_guard lock(failureMutex_);
+                            replayFailure_ = line;
+                        }
+                        if (onEnd) {
+                            onEnd(outcome, line);
+                        }
+                    });
+    core.setViewerRequests(&viewer_->requests());
 }
 
 void GameRun::play() {
     try {
+        if (viewer_) {
+            viewer_->run();
+        }
         if (observer_) {
             runGame(state_, *platform_, observer_);
         } else {

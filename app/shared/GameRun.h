@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,7 +17,7 @@
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayRecorder.h"
 #include "replay/ReplaySink.h"
-#include "replay/ThreadedStage.h"
+#include "replay/ViewerSession.h"
 
 namespace racer {
 
@@ -34,13 +35,17 @@ struct RecordMode {
     std::function<void(const std::string& why)> onFailure;
 };
 
-// A recorded run shown at its recorded pace; the keys of the game do not change it.
+// A recorded run watched: played at a pace that can change, paused, stepped and moved through
+// (ViewerSession); the keys of the game do not change it.
 struct ReplayMode {
-    ReplayQueue replay;
+    Replay replay;
     std::string name;  // the file's name, in the lines about it
+    ViewerOptions options;
+    // Told on the game thread where the replay stands, as it changes.
+    ViewerSession::StatusReport onStatus;
     // Told once, on the game thread, how the replay ended, with the line that says it
     // ("NAME: verified 12 passes and 3 keys", or where and how it departed).
-    std::function<void(const ReplayOutcome& outcome, const std::string& line)> onEnd;
+    ViewerSession::EndReport onEnd;
 };
 
 using RunMode = std::variant<PlayMode, RecordMode, ReplayMode>;
@@ -50,15 +55,20 @@ using RunMode = std::variant<PlayMode, RecordMode, ReplayMode>;
 // fall where the calendar's seconds do.
 [[nodiscard]] GameClock runClock(const RunMode& mode, ClockSource& source);
 
-// The replay in the file at `path`, read through once to check it and then read again as the
-// replay goes, so that no file, however long, is held in memory; or one line why there is none
-// ("FILE: line N: ...", "FILE: cannot be read: ...").
-[[nodiscard]] std::variant<ReplayQueue, std::string> openReplayFile(const std::string& path);
+// The most a replay file to watch may hold: a watched replay is held in memory to move through
+// it, and this is some thirteen hours of play. A longer file can still be verified.
+inline constexpr std::uintmax_t kLargestWatchedReplay = std::uintmax_t{64} << 20;
+
+// The replay in the file at `path`, checked as it is read (so that a file that is no replay is
+// refused at its first wrong line, however long) and held whole for watching; or one line why
+// there is none ("FILE: line N: ...", "FILE: cannot be read: ...", "FILE: is too long to watch
+// ...").
+[[nodiscard]] std::variant<Replay, std::string> openReplayFile(const std::string& path);
 
 // The replay in `text`, a whole file named `name`; or one line why it is none ("NAME: line N:
 // ...").
-[[nodiscard]] std::variant<ReplayQueue, std::string> readReplayText(const std::string& name,
-                                                                    std::string_view text);
+[[nodiscard]] std::variant<Replay, std::string> readReplayText(const std::string& name,
+                                                               std::string_view text);
 
 // The file at `path` opened for a recording (see FileSink); or one line why it cannot be
 // ("cannot record into FILE: ...").
@@ -75,7 +85,7 @@ struct VerifiedFile {
 
 // One run of the game in a mode, on a threaded backend's platform: the platform the game plays
 // on (the backend's own, a recorder over it, or a replay's player drawing on it), the observer
-// of its phases, and the finish. A replay viewer sits on the replay mode's player and stage.
+// of its phases, and the finish. A replay is watched through a viewer session.
 class GameRun {
   public:
     // `core` must outlive the run.
@@ -100,9 +110,11 @@ class GameRun {
     // matching its recording (the line onEnd was told).
     std::optional<std::string> finish();
 
-    // The replay mode's player and stage, for a viewer to drive; null in the other modes.
-    [[nodiscard]] ReplayPlayer* player() { return player_ ? &*player_ : nullptr; }
-    [[nodiscard]] ThreadedStage* stage() { return stage_ ? &*stage_ : nullptr; }
+    // The replay mode's viewer requests, for the keys and the page's bar; null in the other
+    // modes.
+    [[nodiscard]] ViewerRequests* viewerRequests() {
+        return viewer_ ? &viewer_->requests() : nullptr;
+    }
 
   private:
     void startRecording(ThreadedPlatform& core, RecordMode mode);
@@ -111,8 +123,7 @@ class GameRun {
     Platform* platform_;
     PhaseObserver observer_;
     std::optional<ReplayRecorder> recorder_;
-    std::optional<ThreadedStage> stage_;
-    std::optional<ReplayPlayer> player_;
+    std::optional<ViewerSession> viewer_;
     std::optional<std::string> startError_;
     GameState state_;
     // The line of a replay that ended without matching, from the game thread.

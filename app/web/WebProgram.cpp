@@ -61,7 +61,7 @@ struct ReplayEnd {
 struct WebProgram {
     PollSignal signal;
     // The replay the page reloaded into, played by the first run only.
-    std::optional<ReplayQueue> replay;
+    std::optional<Replay> replay;
     std::string replayName;
     std::unique_ptr<Run> run;
     // The run the page's window shows.
@@ -95,7 +95,10 @@ void startRun(WebProgram& program) {
     RunMode mode;
     if (program.replay) {
         mode = ReplayMode{
-            std::move(*program.replay), program.replayName,
+            std::move(*program.replay),
+            program.replayName,
+            ViewerOptions{},
+            {},
             [&program](const ReplayOutcome& outcome, const std::string& line) {
                 const std::lock_guard lock(program.endMutex);
                 program.replayEnd = ReplayEnd{outcome.matched(), outcome.allChecked(), line};
@@ -174,7 +177,7 @@ void animationFrame(void* data) {
 
 // The replay the player chose before the page reloaded into it, read and checked; nothing when
 // there is none. A file that is no replay is told on the page, and nothing starts.
-std::variant<std::monostate, std::pair<ReplayQueue, std::string>, std::string> chosenReplay() {
+std::variant<std::monostate, std::pair<Replay, std::string>, std::string> chosenReplay() {
     const int size = racer_page_replay_size();
     if (size < 0) {
         return std::monostate{};
@@ -187,7 +190,7 @@ std::variant<std::monostate, std::pair<ReplayQueue, std::string>, std::string> c
     if (auto* problem = std::get_if<std::string>(&replay)) {
         return std::move(*problem);
     }
-    return std::pair{std::get<ReplayQueue>(std::move(replay)), name};
+    return std::pair{std::get<Replay>(std::move(replay)), name};
 }
 
 }  // namespace
@@ -201,7 +204,7 @@ void runWebProgram() {
         // The page stays as it is: nothing runs.
         emscripten_exit_with_live_runtime();
     }
-    if (auto* replay = std::get_if<std::pair<ReplayQueue, std::string>>(&chosen)) {
+    if (auto* replay = std::get_if<std::pair<Replay, std::string>>(&chosen)) {
         program.replay.emplace(std::move(replay->first));
         program.replayName = std::move(replay->second);
     }

@@ -103,6 +103,7 @@ class GameWindow final : private KeyEffects {
     GameWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgba,
                WindowHooks hooks)
         : link_(link), hooks_(std::move(hooks)), keys_(link.keys, link.control, *this) {
+        keys_.setViewer(link.viewer);
         // From here on an ending (an X error, a lost display) runs the beforeExit hook.
         theWindow = this;
         glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
@@ -154,6 +155,11 @@ class GameWindow final : private KeyEffects {
             pads_->update(SteadyClock::now());
             if (link_.control.takeFullScreenRequest()) {
                 setMode(DisplayMode::Stretched);
+            }
+            if (link_.caption != nullptr) {
+                if (const auto caption = link_.caption->takeChange()) {
+                    glutSetWindowTitle(caption->c_str());
+                }
             }
             const auto now = SteadyClock::now();
             if (redraw_ || (link_.frames.fresh() && now >= lastPresent_ + kFrameInterval)) {

@@ -3,6 +3,16 @@
 namespace racer {
 
 KeyKind KeyRouter::press(const KeyDown& key) {
+    if (viewer_ != nullptr) {
+        if (const auto asked = viewerRequestFor(key)) {
+            request(*asked);
+            return KeyKind::Game;
+        }
+        if (isViewerPauseKey(key)) {
+            togglePause();
+            return KeyKind::Pause;
+        }
+    }
     const KeyRoute route = translateKey(key);
     switch (route.kind) {
         case KeyKind::Pause:
@@ -33,6 +43,23 @@ KeyKind KeyRouter::press(const KeyDown& key) {
             break;
     }
     return route.kind;
+}
+
+void KeyRouter::request(ViewerRequest asked) {
+    if (viewer_ == nullptr) {
+        return;
+    }
+    viewer_->post(asked);
+    control_->notifyHolder();
+    control_->wakeGame();
+}
+
+void KeyRouter::togglePause() {
+    if (paused()) {
+        control_->resume();
+    } else {
+        control_->pause();
+    }
 }
 
 void KeyRouter::keyDown() {

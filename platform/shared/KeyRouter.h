@@ -4,6 +4,7 @@
 #include "platform/shared/KeyQueue.h"
 #include "platform/shared/KeyTranslation.h"
 #include "platform/shared/RunControl.h"
+#include "platform/shared/ViewerRequests.h"
 
 namespace racer {
 
@@ -32,6 +33,10 @@ class KeyEffects {
 // so Ctrl+Break still works while the game is held; display and program keys act at once and
 // leave it held. A second Pause while held changes nothing. While the game runs, every key that
 // queues nothing still counts as a key going down, which ends a wait early.
+//
+// While a replay is watched, the viewer's keys go to its requests first and leave a pause as it
+// is; Pause (or Space) pauses and resumes it; every other key acts as in the game, where the
+// replay's own keys are what its game is given.
 class KeyRouter {
   public:
     KeyRouter(KeyQueue& keys, RunControl& control, KeyEffects& effects)
@@ -43,12 +48,20 @@ class KeyRouter {
 
     [[nodiscard]] bool paused() const { return control_->paused(); }
 
+    // Before the first key: the requests of the replay being watched; null while a game runs.
+    void setViewer(ViewerRequests* requests) { viewer_ = requests; }
+    // Any thread: posts a request of the viewer (a key, a page's bar) and wakes the replay.
+    void request(ViewerRequest request);
+    // Pauses a replay being watched, or resumes it.
+    void togglePause();
+
   private:
     void keyDown();
 
     KeyQueue* keys_;
     RunControl* control_;
     KeyEffects* effects_;
+    ViewerRequests* viewer_ = nullptr;
 };
 
 }  // namespace racer

@@ -39,17 +39,39 @@ void RunControl::requestStop() {
 }
 
 void RunControl::holdWhileHeld() {
+    static const std::atomic<bool> never{false};
+    holdWhileHeldUnless(never);
+}
+
+void RunControl::holdWhileHeldUnless(const std::atomic<bool>& wake) {
     // Called before every poll: the common case takes no lock.
     if (!held()) {
         return;
     }
     std::unique_lock lock(mutex_);
-    const auto released = [this] { return !held() || stopPending(); };
+    const auto released = [this, &wake] {
+        return !held() || stopPending() || wake.load(std::memory_order_acquire);
+    };
     if (released()) {
         return;
     }
     holds_.fetch_add(1, std::memory_order_acq_rel);
     resumed_.wait(lock, released);
+}
+
+void RunControl::waitForNews(const std::atomic<bool>& wake, std::chrono::milliseconds most) {
+    std::unique_lock lock(mutex_);
+    resumed_.wait_for(lock, most, [this, &wake] {
+        return stopPending() || wake.load(std::memory_order_acquire);
+    });
+}
+
+void RunControl::notifyHolder() {
+    {
+        // Taken so that a holder between its check and its wait cannot miss the news.
+        const std::lock_guard lock(mutex_);
+    }
+    resumed_.notify_all();
 }
 
 }  // namespace racer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -86,6 +87,14 @@ class RunControl {
 
     // Game thread: blocks while the game is held and no stop is pending.
     void holdWhileHeld();
+    // Game thread: the same, but `wake` going true (before a call of notifyHolder) ends it too:
+    // a replay being watched takes its viewer's requests while paused.
+    void holdWhileHeldUnless(const std::atomic<bool>& wake);
+    // Game thread: blocks until a stop is pending, `wake` goes true (before a call of
+    // notifyHolder), or `most` has passed.
+    void waitForNews(const std::atomic<bool>& wake, std::chrono::milliseconds most);
+    // Any thread, after setting what a holder waits for.
+    void notifyHolder();
     // How many times the game thread has been held so far; a hold that a pending stop or a
     // resume made unnecessary does not count.
     [[nodiscard]] std::uint64_t holds() const { return holds_.load(std::memory_order_acquire); }

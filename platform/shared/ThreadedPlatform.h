@@ -1,8 +1,13 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "platform/shared/KeyQueue.h"
 #include "platform/shared/PlatformCore.h"
 #include "platform/shared/RunControl.h"
+#include "platform/shared/ViewerRequests.h"
+#include "platform/shared/WindowCaption.h"
 
 namespace racer {
 
@@ -15,6 +20,10 @@ struct WindowLink {
     KeyQueue& keys;
     RunControl& control;
     FrameExchange& frames;
+    // While a replay is watched: where the viewer's keys go (null while a game runs).
+    ViewerRequests* viewer = nullptr;
+    // A line for the window to show outside the picture, where it has a place for one.
+    WindowCaption* caption = nullptr;
 };
 
 // The platform of a game that runs on a thread of its own beside a window thread. The game's
@@ -36,7 +45,16 @@ class ThreadedPlatform : public PlatformCore {
     void waitSeconds(double seconds) override;
 
     [[nodiscard]] RunControl& control() { return *control_; }
-    [[nodiscard]] WindowLink windowLink() { return {keys(), *control_, shown_}; }
+    [[nodiscard]] WindowLink windowLink() {
+        return {keys(), *control_, shown_, viewer_, &caption_};
+    }
+    // Before the window starts: the run is a replay watched through these requests.
+    void setViewerRequests(ViewerRequests* requests) { viewer_ = requests; }
+    // Any thread: sets the window's line and wakes the window to show it.
+    void setCaption(std::string text) {
+        caption_.set(std::move(text));
+        control_->wakeWindow();
+    }
 
     // Hands the frame to the window if anything was drawn since the last time; every poll and
     // wait does it first. A replay's pace calls it before it holds the replay.
@@ -53,6 +71,8 @@ class ThreadedPlatform : public PlatformCore {
   private:
     RunControl* control_;
     FrameExchange shown_;
+    ViewerRequests* viewer_ = nullptr;
+    WindowCaption caption_;
 };
 
 }  // namespace racer

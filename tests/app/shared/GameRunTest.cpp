@@ -39,7 +39,7 @@ TEST(RunClock, AReplayStartsAtOnceAndAPlayedRunOnTheNextCalendarSecond) {
     CountingCalendar source;
     source.processMs = 5000;
     source.secondOfDay = 3600;
-    const GameClock replayed = runClock(ReplayMode{ReplayQueue(Replay{}), "run.rpl", {}}, source);
+    const GameClock replayed = runClock(ReplayMode{Replay{}, "run.rpl", {}, {}, {}}, source);
     EXPECT_EQ(source.calendarReads, 0);
     EXPECT_EQ(replayed.startProcessMs(), 5000U);
     EXPECT_EQ(replayed.startTimeOfDayMs(), 0U);
@@ -61,7 +61,7 @@ TEST(GameRun, ARecordedRunStoppedAtItsFirstPollVerifies) {
     ThreadedPlatform platform(runClock(mode, source), control);
     GameRun run(platform, std::move(mode));
     ASSERT_FALSE(run.startError().has_value()) << *run.startError();
-    EXPECT_EQ(run.player(), nullptr);
+    EXPECT_EQ(run.viewerRequests(), nullptr);
     // Stopped before it starts, the game ends at its first poll or wait, after start-up.
     control.requestStop();
     std::thread game([&run] { run.play(); });
@@ -69,9 +69,9 @@ TEST(GameRun, ARecordedRunStoppedAtItsFirstPollVerifies) {
     EXPECT_FALSE(run.finish().has_value());
 
     auto replay = readReplayText("memory", sink.text());
-    ASSERT_TRUE(std::holds_alternative<ReplayQueue>(replay)) << std::get<std::string>(replay);
+    ASSERT_TRUE(std::holds_alternative<Replay>(replay)) << std::get<std::string>(replay);
     // Checkpoints came from the run's observer: without them nothing would be verified.
-    const ReplayOutcome outcome = verifyReplay(std::get<ReplayQueue>(std::move(replay)));
+    const ReplayOutcome outcome = verifyReplay(ReplayQueue(std::get<Replay>(replay)));
     EXPECT_TRUE(outcome.matched()) << describe(outcome);
     EXPECT_NE(sink.text().find("\np 0 "), std::string::npos) << sink.text();
 }
