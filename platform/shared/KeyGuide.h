@@ -23,10 +23,23 @@ inline constexpr std::array<KeyGuideEntry, 6> kKeyGuide{{
     {"Ctrl+Break or Alt+F4", "end the game", ""},
 }};
 
+// The keys of a replay being watched, the same in a window and on the page (ViewerRequests);
+// `touch` is the name of the page bar's button for the same.
+inline constexpr std::array<KeyGuideEntry, 6> kViewerKeyGuide{{
+    {"Pause or Space", "pause and resume", "Play/Pause"},
+    {"- and +", "slower and faster", "Speed"},
+    {"Left and Right", "back and forward 10 s", "the timeline"},
+    {"Home and End", "to the start and the end", "the timeline"},
+    {".", "one pass on, when paused", "Step"},
+    {"Alt+Enter, Ctrl+Break", "as in the game", ""},
+}};
+
 // The program's usage: one line per entry, the keys in a column of their own.
 [[nodiscard]] std::string keyGuideUsage();
+[[nodiscard]] std::string viewerKeyGuideUsage();
 
 // The page's hand-over: one line per entry, its keys, action and touch names parted by tabs.
 [[nodiscard]] std::string keyGuideLines();
+[[nodiscard]] std::string viewerKeyGuideLines();
 
 }  // namespace racer
