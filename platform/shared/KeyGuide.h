@@ -31,7 +31,7 @@ inline constexpr std::array<KeyGuideEntry, 6> kViewerKeyGuide{{
     {"Left and Right", "back and forward 10 s", "the timeline"},
     {"Home and End", "to the start and the end", "the timeline"},
     {".", "one pass on, when paused", "Step"},
-    {"Alt+Enter, Ctrl+Break", "as in the game", ""},
+    {"Alt+Enter, Alt+F4, Ctrl+Break", "as in the game", "Display"},
 }};
 
 // The program's usage: one line per entry, the keys in a column of their own.
