@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "platform/shared/ThreadedPlatform.h"
 #include "platform/shared/ViewerRequests.h"
@@ -34,6 +35,9 @@ class ThreadedStage final : public ReplayStage {
     std::uint64_t nowMs();
     // Hands the frame as it stands to the window.
     void show();
+    // Called on the game thread each time the replay is about to hold within a pass, after the
+    // frame is shown: a viewer tells that it is paused.
+    void setBeforeHold(std::function<void()> beforeHold) { beforeHold_ = std::move(beforeHold); }
 
   private:
     // Holds while the game is held (paused, unseen); the time held does not count in the pace.
@@ -45,6 +49,7 @@ class ThreadedStage final : public ReplayStage {
     ThreadedPlatform* platform_;
     std::function<void(const ReplayOutcome&)> report_;
     const ViewerRequests* requests_;
+    std::function<void()> beforeHold_;
     std::uint32_t lastRead_;
     std::uint64_t nowMs_ = 0;
     ReplayPace pace_;

@@ -45,6 +45,7 @@ ViewerSession::ViewerSession(Replay replay, std::string name, ThreadedPlatform& 
       stage_(
           platform, [](const ReplayOutcome&) {}, &requests_),
       viewer_(std::move(replay), stage_) {
+    stage_.setBeforeHold([this] { report(true); });
     if (options_.lookAhead) {
         lookAhead_.emplace(std::move(lookAheadReplay_), lookAheadStage_);
         lookAheadThread_ = std::thread([this] {

@@ -134,5 +134,70 @@ TEST(KeyRouter, WakesTheGameForEveryKeyResumeAndStop) {
     EXPECT_EQ(waker.wakes, 4) << "the stop";
 }
 
+// While a replay is watched the viewer's keys become its requests and leave a pause as it is;
+// Pause and Space pause and resume; the window's keys act as in the game, and the game's keys
+// still resume a pause as in the game.
+TEST(KeyRouter, AWatchedReplayTakesTheViewersKeys) {
+    using Kind = ViewerRequest::Kind;
+    struct Case {
+        const char* what;
+        std::vector<KeyDown> keys;
+        std::vector<ViewerRequest> requests;
+        bool paused = false;
+        int displayChanges = 0;
+        int ends = 0;
+    };
+    const std::vector<Case> cases{
+        {"the seek keys",
+         {KeyDown::named(Left), KeyDown::named(Right), KeyDown::named(Home), KeyDown::named(End)},
+         {{Kind::SeekBy, -kViewerSeekMs},
+          {Kind::SeekBy, kViewerSeekMs},
+          {Kind::Start},
+          {Kind::End}}},
+        {"the speed keys, the keypad's too",
+         {KeyDown::typed('-'), KeyDown::typed('+'), KeyDown::typed('-', {}, true),
+          KeyDown::typed('+', {}, true), KeyDown::typed('=')},
+         {{Kind::Slower}, {Kind::Faster}, {Kind::Slower}, {Kind::Faster}, {Kind::Faster}}},
+        {"steps while paused stay paused",
+         {kPauseKey, KeyDown::typed('.'), KeyDown::typed('.'), KeyDown::named(Left)},
+         {{Kind::Step}, {Kind::Step}, {Kind::SeekBy, -kViewerSeekMs}},
+         true},
+        {"Pause and Space pause and resume",
+         {kPauseKey, KeyDown::typed(' '), KeyDown::typed(' ')},
+         {},
+         true},
+        {"a key of the game resumes as in the game", {KeyDown::typed(' '), kSix}, {}, false},
+        {"with Ctrl, Alt or Meta no key is the viewer's",
+         {KeyDown::named(Left, kCtrl), KeyDown::typed('+', kAlt), KeyDown::named(Home, kMeta)},
+         {}},
+        {"the window's keys act as in the game",
+         {KeyDown::named(Enter, kAlt), KeyDown::named(F4, kAlt), KeyDown::named(Pause, kCtrl)},
+         {},
+         false,
+         1,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyQueue queue;
+        RunControl control;
+        RecordingEffects effects;
+        ViewerRequests requests;
+        KeyRouter router(queue, control, effects);
+        router.setViewer(&requests);
+        for (const KeyDown& key : c.keys) {
+            router.press(key);
+        }
+        std::vector<ViewerRequest> taken;
+        while (const auto request = requests.take()) {
+            taken.push_back(*request);
+        }
+        EXPECT_EQ(taken, c.requests);
+        EXPECT_EQ(control.paused(), c.paused);
+        EXPECT_EQ(effects.displayChanges, c.displayChanges);
+        EXPECT_EQ(effects.ends, c.ends);
+    }
+}
+
 }  // namespace
 }  // namespace racer
