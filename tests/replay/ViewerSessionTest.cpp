@@ -117,17 +117,24 @@ class Watched {
     int ends_ = 0;
 };
 
-// What a headless viewer shows at a pass boundary, or at the end.
-FramePixels headlessFrame(const Replay& replay, std::optional<std::uint64_t> boundary) {
-    HeadlessViewerStage stage;
-    ReplayViewer viewer(replay, stage);
-    if (boundary) {
-        viewer.seekToBoundary(*boundary);
-    } else {
-        viewer.seekToEnd();
+// What a headless viewer shows at a pass boundary, or at the end; one viewer for every look,
+// going on from the boundaries it keeps.
+class Headless {
+  public:
+    explicit Headless(const Replay& replay) : viewer_(replay, stage_) {}
+    FramePixels frameAt(std::optional<std::uint64_t> boundary) {
+        if (boundary) {
+            viewer_.seekToBoundary(*boundary);
+        } else {
+            viewer_.seekToEnd();
+        }
+        return viewer_.frame().snapshot();
     }
-    return viewer.frame().snapshot();
-}
+
+  private:
+    HeadlessViewerStage stage_;
+    ReplayViewer viewer_;
+};
 
 TEST(ViewerSession, AsFastAsItCanItEndsAsAVerificationSays) {
     const Replay replay = committedRun("level-change-both-ways.rpl");
@@ -136,7 +143,7 @@ TEST(ViewerSession, AsFastAsItCanItEndsAsAVerificationSays) {
     EXPECT_TRUE(ended.matched);
     EXPECT_EQ(ended.endLine, "run.rpl: " + describe(verifyReplay(ReplayQueue(replay))));
     EXPECT_EQ(watched.endLine(), ended.endLine);
-    EXPECT_EQ(watched.shown(), headlessFrame(replay, std::nullopt));
+    EXPECT_EQ(watched.shown(), Headless(replay).frameAt(std::nullopt));
 
     // Back to the start and to the end again: the end is told once.
     watched.ask({Kind::Start});
@@ -167,6 +174,7 @@ TEST(ViewerSession, PausedItStepsAndSeeksToTheFramesAHeadlessViewerDraws) {
         {"forward 10 s", {Kind::SeekBy, kViewerSeekMs}},
         {"to a time", {Kind::SeekTo, 15'000}},
     };
+    Headless headless(replay);
     ViewerStatus last = held;
     for (const Move& move : moves) {
         SCOPED_TRACE(move.what);
@@ -178,7 +186,7 @@ TEST(ViewerSession, PausedItStepsAndSeeksToTheFramesAHeadlessViewerDraws) {
         });
         EXPECT_TRUE(last.paused);
         EXPECT_EQ(watched.shown(),
-                  headlessFrame(replay, last.ended ? std::nullopt : std::optional(last.pass)));
+                  headless.frameAt(last.ended ? std::nullopt : std::optional(last.pass)));
     }
 }
 
