@@ -52,12 +52,18 @@ bool ThreadedStage::showsEveryFrame() const {
 
 void ThreadedStage::holdWhileHeld() {
     show();
+    if (holdChanged_) {
+        holdChanged_();
+    }
     if (requests_ != nullptr) {
         platform_->control().holdWhileHeldUnless(requests_->pendingFlag());
     } else {
         platform_->control().holdWhileHeld();
     }
     pace_.anchor(nowMs(), recordedMs_);
+    if (holdChanged_) {
+        holdChanged_();
+    }
 }
 
 void ThreadedStage::poll() {

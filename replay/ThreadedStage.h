@@ -34,6 +34,9 @@ class ThreadedStage final : public ReplayStage {
     std::uint64_t nowMs();
     // Hands the frame as it stands to the window.
     void show();
+    // Told on the game thread as a hold within a pass begins and as it ends, so that a viewer
+    // can say at once that the replay stands still, and that it goes on.
+    void onHoldChange(std::function<void()> told) { holdChanged_ = std::move(told); }
 
   private:
     // Holds while the game is held (paused, unseen); the time held does not count in the pace.
@@ -51,6 +54,7 @@ class ThreadedStage final : public ReplayStage {
     // The recorded time last paced to: where a hold resumes the pace.
     std::uint64_t recordedMs_ = 0;
     std::uint64_t shownMs_ = 0;
+    std::function<void()> holdChanged_;
 };
 
 }  // namespace racer
