@@ -1,11 +1,12 @@
 // The figures of the replay viewer in the window, for the record, not a test. For each file, in
 // its own virtual X server:
 //   - the time from a seek key (sent with XTest) to the window presenting the frame it lands on
-//     (from the measuring build's presentation stamps; the title naming the new pass confirms
-//     it landed), with the replay paused: Right and Left (10 s forward and back, alternating and
-//     walking through the run), End and Home; median, p95 and longest of each, and of all the
-//     seeks forward and all back. First the seek to the end right after the start, while the
-//     viewer still runs through the file to keep its boundaries, then the rest once it is done;
+//     (from the measuring build's presentation stamps: the last one once the title names the
+//     new pass and the window has gone quiet), with the replay paused: Right and Left (10 s forward
+//     and back, alternating and walking through the run), End and Home; median, p95 and longest of
+//     each, and of all the seeks forward and all back. First the seek to the end right after the
+//     start, while the viewer still runs through the file to keep its boundaries, then the rest
+//     once it is done;
 //   - the wall time of the whole replay at --speed 16 and --speed max against its own length,
 //     from the start of the program to the end line on its standard output.
 // Usage: replay_viewer_figures [--rounds N] [--no-speeds] FILE...   (N rounds of Right, Right,
@@ -149,29 +150,40 @@ class SeekFigures {
         const long long pressed = monotonicNs();
         session_.x().tap(seek.key);
         Title after;
+        // Landed: on another pass, or at the end, where the title tells how the replay ended.
+        const bool toEnd = seek.key == XK_End;
         const bool landed = waitFor(
             [&] {
                 after = readTitle(session_);
-                return after.text != before.text;
+                return toEnd ? !after.pass && !after.text.empty()
+                             : after.pass && after.pass != before.pass;
             },
             60s, 1ms);
         if (!landed) {
             std::printf("  %s from \"%s\" did not land\n", seek.name, before.text.c_str());
             return std::nullopt;
         }
+        // Paused, the window presents nothing but the landed frame, which may come a little
+        // after the title: the last presentation once the window has been quiet for a while.
         std::vector<long long> presented;
+        long long quietSince = monotonicNs();
+        std::size_t seen = 0;
         waitFor(
             [&] {
                 presented = presentedAfter(session_.game(), pressed);
-                return !presented.empty();
+                if (presented.size() != seen) {
+                    seen = presented.size();
+                    quietSince = monotonicNs();
+                }
+                return !presented.empty() && monotonicNs() - quietSince > 100'000'000;
             },
-            5s, 1ms);
+            5s, 2ms);
         if (presented.empty()) {
             std::printf("  %s: no presentation after the key\n", seek.name);
             return std::nullopt;
         }
         last_ = after;
-        const double ms = static_cast<double>(presented.front() - pressed) / 1e6;
+        const double ms = static_cast<double>(presented.back() - pressed) / 1e6;
         byName_[seek.name].push_back(ms);
         (seek.forward ? forward_ : back_).push_back(ms);
         return ms;
