@@ -52,8 +52,8 @@ bool ThreadedStage::showsEveryFrame() const {
 
 void ThreadedStage::holdWhileHeld() {
     show();
-    if (beforeHold_) {
-        beforeHold_();
+    if (holdChanged_) {
+        holdChanged_();
     }
     if (requests_ != nullptr) {
         platform_->control().holdWhileHeldUnless(requests_->pendingFlag());
@@ -61,6 +61,9 @@ void ThreadedStage::holdWhileHeld() {
         platform_->control().holdWhileHeld();
     }
     pace_.anchor(nowMs(), recordedMs_);
+    if (holdChanged_) {
+        holdChanged_();
+    }
 }
 
 void ThreadedStage::poll() {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <utility>
 
 #include "platform/shared/ThreadedPlatform.h"
 #include "platform/shared/ViewerRequests.h"
@@ -35,9 +34,9 @@ class ThreadedStage final : public ReplayStage {
     std::uint64_t nowMs();
     // Hands the frame as it stands to the window.
     void show();
-    // Called on the game thread each time the replay is about to hold within a pass, after the
-    // frame is shown: a viewer tells that it is paused.
-    void setBeforeHold(std::function<void()> beforeHold) { beforeHold_ = std::move(beforeHold); }
+    // Told on the game thread as a hold within a pass begins and as it ends, so that a viewer
+    // can say at once that the replay stands still, and that it goes on.
+    void onHoldChange(std::function<void()> told) { holdChanged_ = std::move(told); }
 
   private:
     // Holds while the game is held (paused, unseen); the time held does not count in the pace.
@@ -49,13 +48,13 @@ class ThreadedStage final : public ReplayStage {
     ThreadedPlatform* platform_;
     std::function<void(const ReplayOutcome&)> report_;
     const ViewerRequests* requests_;
-    std::function<void()> beforeHold_;
     std::uint32_t lastRead_;
     std::uint64_t nowMs_ = 0;
     ReplayPace pace_;
     // The recorded time last paced to: where a hold resumes the pace.
     std::uint64_t recordedMs_ = 0;
     std::uint64_t shownMs_ = 0;
+    std::function<void()> holdChanged_;
 };
 
 }  // namespace racer

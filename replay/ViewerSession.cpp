@@ -45,7 +45,8 @@ ViewerSession::ViewerSession(Replay replay, std::string name, ThreadedPlatform& 
       stage_(
           platform, [](const ReplayOutcome&) {}, &requests_),
       viewer_(std::move(replay), stage_) {
-    stage_.setBeforeHold([this] { report(true); });
+    // A pause mostly falls within a pass, where the stage holds the replay.
+    stage_.onHoldChange([this] { report(true); });
     if (options_.lookAhead) {
         lookAhead_.emplace(std::move(lookAheadReplay_), lookAheadStage_);
         lookAheadThread_ = std::thread([this] {
@@ -107,6 +108,11 @@ void ViewerSession::run() {
     RunControl& control = platform_->control();
     if (options_.startMs > 0) {
         viewer_.seekToMs(options_.startMs);
+        // The start-up ran headless in the seek: the display goes full screen as in a replay
+        // from the start.
+        if (viewer_.boundary() > 0) {
+            platform_->enterFullScreen();
+        }
     }
     stage_.pace().setSpeed(options_.speed, stage_.nowMs(), viewer_.timeMs());
     stage_.show();

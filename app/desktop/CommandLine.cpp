@@ -21,6 +21,20 @@ constexpr std::array<GameOption, 3> kFileOptions{{
     {"--verify", ProgramOptions::Mode::Verify},
 }};
 
+// The value of an option given as "--name value" or "--name=value"; empty when there is none.
+// Moves `i` past a separate value.
+std::string_view optionValue(std::span<const std::string_view> arguments, std::size_t& i,
+                             std::string_view name) {
+    const std::string_view argument = arguments[i];
+    if (name.size() < argument.size()) {
+        return argument.substr(name.size() + 1);
+    }
+    if (i + 1 < arguments.size()) {
+        return arguments[++i];
+    }
+    return {};
+}
+
 // The window toolkit's standard options, and whether each takes a value.
 struct WindowOption {
     std::string_view name;
@@ -50,6 +64,8 @@ const Option* findOption(const std::array<Option, N>& table, std::string_view na
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     ProgramOptions options;
     std::optional<std::string_view> modeOption;
+    // The replay's options, which mean nothing without --replay.
+    std::optional<std::string_view> viewerOption;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (argument == "--help") {
@@ -68,18 +84,39 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
                 return UsageError{std::string(option->name) + " cannot be given with " +
                                   std::string(*modeOption)};
             }
-            std::string_view file;
-            if (name.size() < argument.size()) {
-                file = argument.substr(name.size() + 1);
-            } else if (i + 1 < arguments.size()) {
-                file = arguments[++i];
-            }
+            const std::string_view file = optionValue(arguments, i, name);
             if (file.empty()) {
                 return UsageError{std::string(option->name) + " needs a file name"};
             }
             modeOption = option->name;
             options.mode = option->mode;
             options.file = std::string(file);
+            continue;
+        }
+        if (name == "--speed") {
+            const std::string_view value = optionValue(arguments, i, name);
+            if (value.empty()) {
+                return UsageError{"--speed needs a speed"};
+            }
+            auto speed = parseReplaySpeed(value);
+            if (const auto* why = std::get_if<std::string>(&speed)) {
+                return UsageError{"--speed: " + *why};
+            }
+            options.viewer.speed = std::get<ReplaySpeed>(speed);
+            viewerOption = "--speed";
+            continue;
+        }
+        if (name == "--start") {
+            const std::string_view value = optionValue(arguments, i, name);
+            if (value.empty()) {
+                return UsageError{"--start needs a time"};
+            }
+            auto time = parseReplayTime(value);
+            if (const auto* why = std::get_if<std::string>(&time)) {
+                return UsageError{"--start: " + *why};
+            }
+            options.viewer.startMs = std::get<std::uint64_t>(time);
+            viewerOption = "--start";
             continue;
         }
         if (const WindowOption* option = findOption(kWindowOptions, argument)) {
@@ -100,11 +137,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     if (options.overwrite && options.mode != ProgramOptions::Mode::Record) {
         return UsageError{"--overwrite goes with --record"};
     }
+    if (viewerOption && options.mode != ProgramOptions::Mode::Replay) {
+        return UsageError{std::string(*viewerOption) + " goes with --replay"};
+    }
     return options;
 }
 
 std::string usageText() {
-    return R"(Usage: passage-racer [--record FILE [--overwrite] | --replay FILE | --verify FILE]
+    return R"(Usage: passage-racer [--record FILE [--overwrite] | --verify FILE |
+                      --replay FILE [--speed X] [--start TIME]]
                      [WINDOW-SYSTEM-OPTION...]
 A side-view car race through a walled passage.
 
@@ -115,6 +156,10 @@ Options:
   --overwrite     with --record: replace FILE if it exists
   --replay FILE   show the run recorded in FILE in the window, at its recorded
                   pace; the keys of the game do not change it
+  --speed X       with --replay: start at speed X, one of 1/4, 1/2, 1, 2, 4,
+                  8, 16 and max (as fast as it can)
+  --start TIME    with --replay: start at TIME of the recording, in seconds
+                  (75) or minutes and seconds (1:15)
   --verify FILE   replay FILE without a display, as fast as possible, and check
                   it against its recording; exits 0 only if all of it matched
   --help          print this help and exit
@@ -127,7 +172,8 @@ Window system options (the FreeGLUT toolkit's):
   -iconic, -gldebug, -sync
 
 Keys:
-)" + keyGuideUsage();
+)" + keyGuideUsage() +
+           "\nWhile a replay plays:\n" + viewerKeyGuideUsage();
 }
 
 std::string versionText() {

@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/shared/GameRun.h"
+
 namespace racer {
 
 // What the program was asked to do.
@@ -15,6 +17,8 @@ struct ProgramOptions {
     std::string file;  // Record, Replay and Verify
     // Record: replace a file that is there; without it, an existing file is refused.
     bool overwrite = false;
+    // Replay: the speed it starts at and where in the recorded time it starts.
+    ViewerOptions viewer;
     // The window system's own options with their values, in order, for the window toolkit.
     std::vector<std::string> windowOptions;
 };

@@ -70,6 +70,34 @@ void addExitObserver(WindowHooks& hooks, std::function<int(int)> observer) {
                            int exitCode) { return then(first ? first(exitCode) : exitCode); };
 }
 
+// The window's title while a replay plays: "Passage Racer: run.rpl: 1:15 / 10:00, pass 812 of
+// 32846, 2x, paused", and once it has ended, the line that says how ("Passage Racer: run.rpl:
+// verified 221 passes and 35 keys").
+std::string replayTitle(const std::string& file, const ViewerStatus& status) {
+    if (status.ended) {
+        return "Passage Racer: " + status.endLine;
+    }
+    return "Passage Racer: " + file + ": " + viewerStatusText(status);
+}
+
+// A replay of the file, which tells how it ended on standard output; where it stands goes to
+// the window's title once the window's platform is there.
+ReplayMode replayMode(const ProgramOptions& options, Replay replay) {
+    return ReplayMode{std::move(replay),
+                      options.file,
+                      options.viewer,
+                      {},
+                      [](const ReplayOutcome& outcome, const std::string& line) {
+                          std::printf("%s\n", line.c_str());
+                          std::fflush(stdout);
+                          // A departure, or a version 1 file's unchecked end (which is no
+                          // failure), is told on standard error too, as any trouble with a file.
+                          if (!outcome.allChecked()) {
+                              std::fprintf(stderr, "%s\n", line.c_str());
+                          }
+                      }};
+}
+
 [[noreturn]] void runWithWindow(const ProgramOptions& options, SystemClockSource& clockSource,
                                 WindowHooks hooks, const char* programPath) {
     // Read before the display is touched: a bad file is told without one.
@@ -79,16 +107,7 @@ void addExitObserver(WindowHooks& hooks, std::function<int(int)> observer) {
         if (const auto* error = std::get_if<std::string>(&replay)) {
             fail(*error);
         }
-        mode = ReplayMode{std::get<Replay>(std::move(replay)),
-                          options.file,
-                          ViewerOptions{},
-                          {},
-                          [](const ReplayOutcome& outcome, const std::string& line) {
-                              // A version 1 file's unchecked end is told too, but is no failure.
-                              if (!outcome.allChecked()) {
-                                  std::fprintf(stderr, "%s\n", line.c_str());
-                              }
-                          }};
+        mode = replayMode(options, std::get<Replay>(std::move(replay)));
     }
     // Before any thread starts, so that they all leave these signals to the one waiting.
     std::optional<QuitSignals> quitSignals;
@@ -124,6 +143,11 @@ void addExitObserver(WindowHooks& hooks, std::function<int(int)> observer) {
     const auto palette = paletteRgba();
     RunControl control;
     ThreadedPlatform platform(clock, control);
+    if (auto* replay = std::get_if<ReplayMode>(&mode)) {
+        replay->onStatus = [&platform, file = options.file](const ViewerStatus& status) {
+            platform.setCaption(replayTitle(file, status));
+        };
+    }
     GameRun run(platform, std::move(mode));
     if (const auto& error = run.startError()) {
         fail(std::string(kProgram) + ": " + *error);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,6 +28,9 @@ struct Accepted {
     std::string file;
     std::vector<std::string> windowOptions;
     bool overwrite = false;
+    // A replay's speed as a title shows it, and its start.
+    std::string speed = "1x";
+    std::uint64_t startMs = 0;
 };
 
 void PrintTo(const Accepted& a, std::ostream* os) {
@@ -46,6 +50,8 @@ TEST_P(CommandLineAccepts, TheGamesOptionsAndTheWindowSystems) {
     EXPECT_EQ(options.file, a.file);
     EXPECT_EQ(options.windowOptions, a.windowOptions);
     EXPECT_EQ(options.overwrite, a.overwrite);
+    EXPECT_EQ(options.viewer.speed.text(), a.speed);
+    EXPECT_EQ(options.viewer.startMs, a.startMs);
 }
 
 using Mode = ProgramOptions::Mode;
@@ -54,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLineAccepts,
     ::testing::Values(
         // arguments, mode, file, window system options in order,
-        // whether an existing file is replaced
+        // whether an existing file is replaced, a replay's speed and start
         Accepted{{}, Mode::Play, "", {}},
         Accepted{{"--record", "run.rpl"}, Mode::Record, "run.rpl", {}},
         Accepted{{"--overwrite", "--record", "run.rpl"}, Mode::Record, "run.rpl", {}, true},
@@ -69,7 +75,37 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{{"-direct", "-indirect", "-iconic", "-gldebug"},
                  Mode::Play,
                  "",
-                 {"-direct", "-indirect", "-iconic", "-gldebug"}}));
+                 {"-direct", "-indirect", "-iconic", "-gldebug"}},
+        Accepted{{"--replay", "r", "--speed", "8"}, Mode::Replay, "r", {}, false, "8x"},
+        Accepted{{"--speed=max", "--start", "1:15", "--replay=r"},
+                 Mode::Replay,
+                 "r",
+                 {},
+                 false,
+                 "max",
+                 75'000},
+        Accepted{{"--replay", "r", "--start=90", "--speed", "1/4x"},
+                 Mode::Replay,
+                 "r",
+                 {},
+                 false,
+                 "1/4x",
+                 90'000},
+        Accepted{{"--replay", "r", "--speed", "0.5", "--start", "0:00"},
+                 Mode::Replay,
+                 "r",
+                 {},
+                 false,
+                 "1/2x",
+                 0},
+        // The last of an option given twice counts, as the toolkit's options do.
+        Accepted{{"--replay", "r", "--start", "9", "--start", "12:03"},
+                 Mode::Replay,
+                 "r",
+                 {},
+                 false,
+                 "1x",
+                 723'000}));
 
 struct Refused {
     std::vector<std::string_view> arguments;
@@ -103,7 +139,22 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--record", "a", "--verify", "b"}, "--verify cannot be given with --record"},
         Refused{{"--record", "a", "--record", "b"}, "--record cannot be given with --record"},
         Refused{{"--replay", "a", "--overwrite"}, "--overwrite goes with --record"},
-        Refused{{"--overwrite"}, "--overwrite goes with --record"}));
+        Refused{{"--overwrite"}, "--overwrite goes with --record"},
+        Refused{{"--speed", "2"}, "--speed goes with --replay"},
+        Refused{{"--record", "a", "--start", "10"}, "--start goes with --replay"},
+        Refused{{"--start=1:00", "--verify", "a"}, "--start goes with --replay"},
+        Refused{{"--replay", "a", "--speed"}, "--speed needs a speed"},
+        Refused{{"--replay", "a", "--start="}, "--start needs a time"},
+        Refused{{"--replay", "a", "--speed", "3"},
+                "--speed: the speed \"3\" is none of 1/4, 1/2, 1, 2, 4, 8, 16 and max"},
+        Refused{{"--replay", "a", "--speed=fast"},
+                "--speed: the speed \"fast\" is none of 1/4, 1/2, 1, 2, 4, 8, 16 and max"},
+        Refused{{"--replay", "a", "--start", "1:75"},
+                "--start: the time \"1:75\" is not seconds or M:SS: the seconds after the colon "
+                "go up to 59"},
+        Refused{{"--replay", "a", "--start", "-5"},
+                "--start: the time \"-5\" is not seconds or M:SS: the seconds are not a whole "
+                "number"}));
 
 // --help and --version win over everything else on the line, even a bad option after them.
 TEST(CommandLine, HelpAndVersionWin) {
@@ -124,18 +175,22 @@ std::string capitalised(std::string_view text) {
     return out;
 }
 
-// The keys are listed once: the usage, the README's table and the manual page say every entry of
-// the list in its words, and the usage lists nothing else after "Keys:".
+// The keys are listed once: the usage, the README's tables and the manual page say every entry
+// of the game's list and of the viewer's in their words, and the usage lists nothing else after
+// "Keys:" but the two lists.
 TEST(KeyGuide, TheUsageTheReadmeAndTheManualSayTheSameKeys) {
     const std::string usage = usageText();
     const std::size_t keys = usage.find("\nKeys:\n");
     ASSERT_NE(keys, std::string::npos) << usage;
-    EXPECT_EQ(usage.substr(keys + 7), keyGuideUsage());
+    EXPECT_EQ(usage.substr(keys + 7),
+              keyGuideUsage() + "\nWhile a replay plays:\n" + viewerKeyGuideUsage());
     const std::string readme = readFile(RACER_SOURCE_DIR "/README.md");
     const std::string manual = readFile(RACER_SOURCE_DIR "/data/passage-racer.6");
     ASSERT_FALSE(readme.empty());
     ASSERT_FALSE(manual.empty());
-    for (const KeyGuideEntry& entry : kKeyGuide) {
+    std::vector<KeyGuideEntry> entries(kKeyGuide.begin(), kKeyGuide.end());
+    entries.insert(entries.end(), kViewerKeyGuide.begin(), kViewerKeyGuide.end());
+    for (const KeyGuideEntry& entry : entries) {
         // Appended piece by piece: GCC 12 at -O3 misreads a literal added to a temporary string
         // as an overlapping copy (-Wrestrict).
         std::string row = "| ";

@@ -49,7 +49,10 @@ GameSession::GameSession(const Options& options) {
     std::optional<WindowId> found;
     if (!waitFor(
             [&] {
-                found = x_->findWindow("Untitled");
+                // A replay's window soon says in its title where the replay stands.
+                found = x_->findWindowWhere([](std::string_view title) {
+                    return title == "Untitled" || title.starts_with("Passage Racer: ");
+                });
                 return (found && x_->viewable(*found)) || !game_->running();
             },
             kStartTimeout, 20ms) ||

@@ -99,11 +99,12 @@ TEST_P(ProgramRefuses, ABadCommandLineWithOneLineTheUsageAndExitCodeTwo) {
     EXPECT_TRUE(rest.starts_with("Usage: passage-racer")) << ran.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ProgramRefuses,
-                         ::testing::Values(std::vector<std::string>{"--bogus"},
-                                           std::vector<std::string>{"--record"},
-                                           std::vector<std::string>{"--verify"},
-                                           std::vector<std::string>{"stray"}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ProgramRefuses,
+    ::testing::Values(std::vector<std::string>{"--bogus"}, std::vector<std::string>{"--record"},
+                      std::vector<std::string>{"--verify"}, std::vector<std::string>{"stray"},
+                      std::vector<std::string>{"--speed", "2"},
+                      std::vector<std::string>{"--replay", "r.rpl", "--start", "1:5"}));
 
 TEST_F(ProgramTest, VerifiesACommittedRunWithoutADisplay) {
     const std::string path = kRuns + "/level-change-both-ways.rpl";

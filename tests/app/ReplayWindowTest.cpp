@@ -284,7 +284,9 @@ TEST_F(ReplayWindowTest, ReplayShowsTheRunAtItsPaceUnmovedByGameKeysAndHoldsItsL
     const auto status = session.game().waitExit(kExitTimeout);
     ASSERT_TRUE(status);
     EXPECT_EQ(describeStatus(*status), "exit code 0");
-    EXPECT_EQ(session.game().standardOutput() + session.game().standardError(), "");
+    // How it ended, in one line, as --verify says it.
+    EXPECT_EQ(session.game().standardOutput(), file + ": verified 33 passes and 9 keys\n");
+    EXPECT_EQ(session.game().standardError(), "");
 }
 
 // A run ended while the countdown shows its "2": the replay ends on the frame after the file's

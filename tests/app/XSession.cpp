@@ -267,17 +267,27 @@ void XClient::sync() {
 }
 
 std::optional<WindowId> XClient::findWindow(std::string_view title) {
+    return findWindowWhere([title](std::string_view name) { return name == title; });
+}
+
+std::optional<std::string> XClient::title(WindowId window) {
+    char* name = nullptr;
+    if (XFetchName(display_, window, &name) == 0 || name == nullptr) {
+        return std::nullopt;
+    }
+    std::string text(name);
+    XFree(name);
+    return text;
+}
+
+std::optional<WindowId> XClient::findWindowWhere(
+    const std::function<bool(std::string_view)>& matches) {
     std::vector<Window> pending = {DefaultRootWindow(display_)};
     while (!pending.empty()) {
         const Window window = pending.back();
         pending.pop_back();
-        char* name = nullptr;
-        if (XFetchName(display_, window, &name) != 0 && name != nullptr) {
-            const bool match = title == name;
-            XFree(name);
-            if (match) {
-                return window;
-            }
+        if (const auto name = title(window); name && matches(*name)) {
+            return window;
         }
         Window root = 0;
         Window parent = 0;

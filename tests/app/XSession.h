@@ -108,6 +108,10 @@ class XClient {
 
     // The first window, depth first from the root, whose name is `title`.
     std::optional<WindowId> findWindow(std::string_view title);
+    // The first window, depth first from the root, whose name `matches` accepts.
+    std::optional<WindowId> findWindowWhere(const std::function<bool(std::string_view)>& matches);
+    // The window's name (its title); nothing when it has none or is gone.
+    std::optional<std::string> title(WindowId window);
     // Position on the screen and size; nothing when the window is gone.
     std::optional<Rect> geometry(WindowId window);
     bool viewable(WindowId window);

@@ -256,5 +256,35 @@ TEST(ThreadedStage, KeepsTheRecordedPaceAndIgnoresTheKeysTyped) {
     EXPECT_GE(took, kPause + std::chrono::milliseconds(recordedMs) - kClockRounding);
 }
 
+// A pause mostly falls within a pass, where the stage holds the replay: a viewer is told as the
+// hold begins, while the replay stands still, and again as it ends, so that its title can say so.
+TEST(ThreadedStage, TellsAHoldWithinAPassAsItBeginsAndAsItEnds) {
+    SystemClockSource clockSource;
+    RunControl control;
+    ThreadedPlatform platform(GameClock(clockSource, clockSource.processMilliseconds(), 0),
+                              control);
+    ThreadedStage stage(platform, [](const ReplayOutcome&) {});
+    std::atomic<int> told{0};
+    std::atomic<bool> heldWhenFirstTold{false};
+    stage.onHoldChange([&] {
+        if (told.fetch_add(1) == 0) {
+            heldWhenFirstTold = control.held();
+        }
+    });
+    stage.poll();
+    EXPECT_EQ(told.load(), 0) << "told of a hold with the game running";
+    control.pause();
+    std::thread game([&stage] { stage.poll(); });
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (told.load() == 0 && std::chrono::steady_clock::now() < by) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(told.load(), 1) << "not told as the hold began";
+    EXPECT_TRUE(heldWhenFirstTold.load());
+    control.resume();
+    game.join();
+    EXPECT_EQ(told.load(), 2) << "not told as the hold ended";
+}
+
 }  // namespace
 }  // namespace racer
