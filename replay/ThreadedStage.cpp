@@ -52,6 +52,9 @@ bool ThreadedStage::showsEveryFrame() const {
 
 void ThreadedStage::holdWhileHeld() {
     show();
+    if (onHold_) {
+        onHold_();
+    }
     if (requests_ != nullptr) {
         platform_->control().holdWhileHeldUnless(requests_->pendingFlag());
     } else {

@@ -34,6 +34,9 @@ class ThreadedStage final : public ReplayStage {
     std::uint64_t nowMs();
     // Hands the frame as it stands to the window.
     void show();
+    // Told on the game thread each time the replay is about to hold within a pass (paused,
+    // unseen), after its frame is shown: a viewer says there that it stands paused.
+    void setOnHold(std::function<void()> onHold) { onHold_ = std::move(onHold); }
 
   private:
     // Holds while the game is held (paused, unseen); the time held does not count in the pace.
@@ -45,6 +48,7 @@ class ThreadedStage final : public ReplayStage {
     ThreadedPlatform* platform_;
     std::function<void(const ReplayOutcome&)> report_;
     const ViewerRequests* requests_;
+    std::function<void()> onHold_;
     std::uint32_t lastRead_;
     std::uint64_t nowMs_ = 0;
     ReplayPace pace_;

@@ -45,6 +45,8 @@ ViewerSession::ViewerSession(Replay replay, std::string name, ThreadedPlatform& 
       stage_(
           platform, [](const ReplayOutcome&) {}, &requests_),
       viewer_(std::move(replay), stage_) {
+    // Paused within a pass, the replay holds in the stage: it is told as paused from there.
+    stage_.setOnHold([this] { report(true); });
     if (options_.lookAhead) {
         lookAhead_.emplace(std::move(lookAheadReplay_), lookAheadStage_);
         lookAheadThread_ = std::thread([this] {
@@ -127,10 +129,15 @@ void ViewerSession::run() {
             static_cast<void>(platform_->pollKey());
         }
         if (viewer_.ended()) {
-            if (!endTold_) {
-                endTold_ = true;
+            // Every end is shown, also one reached again after a seek back (faster than the
+            // recorded pace the last frame would otherwise not be); the first is told.
+            if (!endShown_) {
+                endShown_ = true;
                 stage_.show();
                 report(true);
+            }
+            if (!endTold_) {
+                endTold_ = true;
                 if (onEnd_) {
                     onEnd_(viewer_.outcome(), reported_.endLine);
                 }
@@ -139,6 +146,7 @@ void ViewerSession::run() {
             control.waitForNews(requests_.pendingFlag(), kEndedLook);
             continue;
         }
+        endShown_ = false;
         if (control.held()) {
             stage_.show();
             report(true);

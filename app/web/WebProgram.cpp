@@ -200,7 +200,7 @@ void runWebProgram() {
     auto chosen = chosenReplay();
     if (const auto* problem = std::get_if<std::string>(&chosen)) {
         racer_page_show_replay_problem("Passage Racer cannot play this replay.", problem->c_str(),
-                                       "Reload the page (F5) to play the game.");
+                                       "Open another replay, or play the game.");
         // The page stays as it is: nothing runs.
         emscripten_exit_with_live_runtime();
     }

@@ -407,7 +407,7 @@ mergeInto(LibraryManager.library, {
         PageView.showProblem('Passage Racer cannot play this replay.',
                              file.name + ': the file is larger than the 64 MiB a page plays (' +
                                  file.size + ' bytes)',
-                             'Check it with passage-racer --verify on a computer.');
+                             'Check it with passage-racer --verify on a computer.', true);
         return;
       }
       file.text().then(function(text) {
@@ -416,7 +416,7 @@ mergeInto(LibraryManager.library, {
         } catch (error) {
           PageView.showProblem('Passage Racer cannot play this replay.',
                                file.name + ' could not be handed over to the game: ' + error.message,
-                               'A replay this large cannot be played in this browser.');
+                               'A replay this large cannot be played in this browser.', true);
           return;
         }
         // A reload of the same address, which every browser makes, also under a service worker.
@@ -424,12 +424,13 @@ mergeInto(LibraryManager.library, {
       }, function(error) {
         PageView.showProblem('Passage Racer cannot play this replay.',
                              file.name + ' could not be read: ' + error.message,
-                             'Choose the file again.');
+                             'Choose the file again.', true);
       });
     },
 
-    // One problem, told on the page in place of the picture.
-    showProblem: function(title, cause, advice) {
+    // One problem, told on the page in place of the picture; a replay's problem offers another
+    // replay to open and the game to play.
+    showProblem: function(title, cause, advice, offerReplays) {
       if (PageView.canvas) {
         PageView.canvas.hidden = true;
       }
@@ -444,6 +445,20 @@ mergeInto(LibraryManager.library, {
       document.getElementById('failure-title').textContent = title;
       document.getElementById('failure-cause').textContent = cause;
       document.getElementById('failure-advice').textContent = advice;
+      const actions = document.getElementById('failure-actions');
+      actions.textContent = '';
+      if (offerReplays) {
+        const play = document.createElement('button');
+        play.type = 'button';
+        play.id = 'failure-play';
+        play.className = 'control';
+        play.textContent = 'Play the game';
+        // The replay was taken at the start: the page starts anew with the game.
+        play.addEventListener('click', function() { location.replace(location.href); });
+        actions.append(...PageView.replayChooser('failure-open', 'failure-file',
+                                                 'Open another replay\u2026'), play);
+      }
+      actions.hidden = !offerReplays;
       document.getElementById('failure').hidden = false;
       console.error(title + ' ' + cause);
     },
@@ -634,7 +649,7 @@ mergeInto(LibraryManager.library, {
         Promise.resolve(params.files[0].getFile()).then(PageView.playReplay, function(error) {
           PageView.showProblem('Passage Racer cannot play this replay.',
                                'The file could not be read: ' + error.message,
-                               'Open the file again.');
+                               'Open the file again.', true);
         });
       });
     }
@@ -971,6 +986,6 @@ mergeInto(LibraryManager.library, {
   racer_page_show_replay_problem__deps: ['$PageView'],
   racer_page_show_replay_problem: function(title, cause, advice) {
     PageView.showProblem(PageView.readText(title), PageView.readText(cause),
-                         PageView.readText(advice));
+                         PageView.readText(advice), true);
   },
 });

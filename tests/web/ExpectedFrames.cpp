@@ -11,7 +11,10 @@
 //   web_expected_frames replay-at FILE P the frame at pass boundary P (0 is the start, P the end
 //                                        of pass P - 1) of a replay from its start, headless,
 //                                        with the boundary's recorded time and the replay's
-//                                        passes and length
+//                                        passes and length; P as tMS is the last boundary at
+//                                        or before MS of recorded time
+//   web_expected_frames viewer-keys      the viewer's keys as the page is handed them: pairs of
+//                                        keys and action
 //
 // Every object also carries the palette as 0xRRGGBB values. Frames are hexadecimal palette
 // indices, row by row from the top-left pixel.
@@ -30,6 +33,7 @@
 #include "game/core/GameState.h"
 #include "platform/headless/ScriptedPlatform.h"
 #include "platform/shared/Frame.h"
+#include "platform/shared/KeyGuide.h"
 #include "replay/ReplayFormat.h"
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayTimeline.h"
@@ -128,13 +132,16 @@ class StopStage final : public ReplayStage {
 
 // A plain replay from the start, by the replay player, to the boundary: what the page's viewer
 // must show when it stands there, however it got there.
-int replayAt(const std::string& path, std::uint64_t boundary) {
+int replayAt(const std::string& path, const std::string& where) {
     const auto read = readReplay(path);
     if (const int* failed = std::get_if<int>(&read)) {
         return *failed;
     }
     const Replay& replay = std::get<Replay>(read);
     const ReplayTimeline timeline(replay);
+    const std::uint64_t boundary =
+        where.starts_with('t') ? timeline.boundaryAt(std::strtoull(where.c_str() + 1, nullptr, 10))
+                               : std::strtoull(where.c_str(), nullptr, 10);
     if (boundary >= timeline.boundaries()) {
         std::fprintf(stderr, "%s has boundaries 0 to %llu\n", path.c_str(),
                      static_cast<unsigned long long>(timeline.boundaries() - 1));
@@ -165,9 +172,23 @@ int replayAt(const std::string& path, std::uint64_t boundary) {
         return 1;
     }
     const auto number = [](std::uint64_t n) { return std::to_string(n); };
-    print(frame, ", \"boundaryMs\": " + number(timeline.boundaryMs(boundary)) +
+    print(frame, ", \"boundary\": " + number(boundary) +
+                     ", \"boundaryMs\": " + number(timeline.boundaryMs(boundary)) +
                      ", \"passes\": " + number(timeline.boundaries() - 1) +
                      ", \"totalMs\": " + number(timeline.totalMs()));
+    return 0;
+}
+
+int viewerKeys() {
+    std::printf("{\"keys\": [");
+    bool first = true;
+    for (const KeyGuideEntry& entry : kViewerKeyGuide) {
+        std::printf("%s[\"%.*s\", \"%.*s\"]", first ? "" : ", ",
+                    static_cast<int>(entry.keys.size()), entry.keys.data(),
+                    static_cast<int>(entry.action.size()), entry.action.data());
+        first = false;
+    }
+    std::printf("]}\n");
     return 0;
 }
 
@@ -193,10 +214,13 @@ int main(int argc, char** argv) {
         return racer::replay(args[1]);
     }
     if (args.size() == 3 && args[0] == "replay-at") {
-        return racer::replayAt(args[1], std::strtoull(args[2].c_str(), nullptr, 10));
+        return racer::replayAt(args[1], args[2]);
+    }
+    if (args.size() == 1 && args[0] == "viewer-keys") {
+        return racer::viewerKeys();
     }
     std::fprintf(stderr,
                  "usage: web_expected_frames screen [KEY...] | digit D | car MODEL X Y | "
-                 "walls LEVEL | replay FILE | replay-at FILE PASS\n");
+                 "walls LEVEL | replay FILE | replay-at FILE PASS|tMS | viewer-keys\n");
     return 2;
 }
