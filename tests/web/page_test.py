@@ -54,8 +54,9 @@ class Expected:
         if args not in self.cache:
             out = subprocess.run([self.tool, *args], check=True, capture_output=True, text=True)
             data = json.loads(out.stdout)
-            data["frame"] = bytes.fromhex(data["frame"])
-            self.palette = data["palette"]
+            if "frame" in data:
+                data["frame"] = bytes.fromhex(data["frame"])
+                self.palette = data["palette"]
             self.cache[args] = data
         return self.cache[args]
 
@@ -1148,7 +1149,8 @@ def program_keys():
     if ARGS.program:
         usage = subprocess.run([ARGS.program, "--help"], capture_output=True, text=True,
                                check=True).stdout
-        lines = usage.split("\nKeys:\n", 1)[1].splitlines()
+        # The game's keys: the lines after "Keys:" up to the next blank one.
+        lines = usage.split("\nKeys:\n", 1)[1].split("\n\n", 1)[0].splitlines()
         # Two spaces or more part the keys from the action.
         return [tuple(part.strip() for part in line.strip().split("  ", 1)) for line in lines
                 if line.strip()]
@@ -1158,14 +1160,28 @@ def program_keys():
             for row in table.splitlines()[2:]]
 
 
+def viewer_keys(expected):
+    """The viewer's keys as the program's one list gives them: (keys, action) pairs in order.
+    Where the desktop program's usage lists them too, it lists each of them."""
+    pairs = [tuple(pair) for pair in expected.run("viewer-keys")["keys"]]
+    if ARGS.program:
+        usage = subprocess.run([ARGS.program, "--help"], capture_output=True, text=True,
+                               check=True).stdout
+        if pairs[0][1] in usage:
+            for keys, action in pairs:
+                if not any(keys in line and action in line for line in usage.splitlines()):
+                    raise PageError(f"the usage lists the viewer's keys without {keys}: {action}")
+    return pairs
+
+
 def keys_line_words(pairs):
     line = ", ".join(f"{action} with {keys}" for keys, action in pairs)
     return line[0].upper() + line[1:] + "."
 
 
-def panel_pairs(page):
+def panel_pairs(page, rows="#keys-rows"):
     return [tuple(row) for row in page.evaluate(
-        "[...document.querySelectorAll('#keys-rows tr')]"
+        f"[...document.querySelectorAll('{rows} tr')]"
         ".map(r => [r.cells[0].innerText.trim(), r.cells[1].innerText.trim()])")]
 
 
@@ -1181,7 +1197,8 @@ def overlaps(a, b):
 def keys_guide(page, expected):
     """A first visit names the keys in one line, the program's own list, as a bar over the
     selection page's bottom edge where the picture fills the page; the first key sends it away
-    for good. F1 and the Keys button open the same list, which holds the game until it closes."""
+    for good. F1 and the Keys button open the same list, and the keys of a replay being watched
+    beside it; the list holds the game until it closes."""
     pairs = program_keys()
     if len(pairs) < 5:
         raise PageError(f"the program lists the keys {pairs}")
@@ -1208,6 +1225,11 @@ def keys_guide(page, expected):
                   "the list of keys open, its button focused")
     if panel_pairs(page) != pairs:
         raise PageError(f"the Keys panel lists {panel_pairs(page)}, the program {pairs}")
+    # Beside them, the keys of a replay being watched, the same list as the program's.
+    watching = viewer_keys(expected)
+    if panel_pairs(page, "#viewer-keys-rows") != watching:
+        raise PageError(f"the Keys panel lists the viewer's keys as"
+                        f" {panel_pairs(page, '#viewer-keys-rows')}, the program {watching}")
     live_polls_standing_still(page, "the game held while the list of keys is open")
     # Its keys are the page's: 6 turns no page, Escape closes it.
     page.press("6")
