@@ -51,7 +51,8 @@ mergeInto(LibraryManager.library, {
     },
     keysLineGone: false,
 
-    // Places the Keys button and the keys line beside the picture where there is room: the
+    // Places the Keys button and the keys line beside the picture where there is room (a
+    // replay's bar shows neither: it has its own Keys button, and a replay needs no line): the
     // button in the room right of it or above or below it, the line below or above it; without
     // room, the line is a thin bar over the bottom edge of the picture (the selection page: the
     // line goes at the first key), and the button is left out (F1 opens the list).
@@ -64,6 +65,12 @@ mergeInto(LibraryManager.library, {
       }
       const ended = !document.getElementById('ended').hidden;
       const running = PageView.drawn && !ended && document.getElementById('failure').hidden;
+      // A replay's bar has a Keys button of its own.
+      if (PageView.barShown) {
+        button.hidden = true;
+        line.hidden = true;
+        return;
+      }
       const p = room.picture;
       const top = p.y - room.top;
       const bottom = room.bottom - (p.y + p.height);
@@ -285,7 +292,10 @@ mergeInto(LibraryManager.library, {
       });
       const chooser = PageView.replayChooser('viewer-open', 'viewer-file', 'Open another\u2026');
       chooser[0].classList.add('once-ended');
-      document.getElementById('viewer-row').append(...chooser);
+      document.getElementById('viewer-again').after(...chooser);
+      document.getElementById('viewer-keys').addEventListener('click', function() {
+        PageView.setKeysPanel(true);
+      });
     },
 
     // The ended page's offer: Play again, the run's replay to download and, where the browser

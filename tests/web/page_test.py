@@ -1614,6 +1614,27 @@ def readable(page, expected):
                               ".map(e => e.tagName + (e.getAttribute('href') ? ' href' : ''))")
         if kinds != ["BUTTON", "A href", "BUTTON", "BUTTON"]:
             raise PageError(f"the ended page's controls are {kinds}: buttons must be buttons")
+        # A replay's bar, playing and ended; Enter presses the control in focus.
+        open_replay(desk, run_path(LEVELS_RUN))
+        contrast_report(desk, "a replay's bar", seen)
+        tab_through(desk, ["viewer-timeline", "viewer-play", "viewer-step", "viewer-slower",
+                           "viewer-faster", "viewer-keys"], "a replay's bar")
+        desk.evaluate("document.getElementById('viewer-play').focus()")
+        desk.press("Enter")
+        settled(desk, "v.paused", "the replay paused with Enter on the bar's Pause")
+        desk.press("End")
+        settled(desk, "v.ended", "the replay's end")
+        contrast_report(desk, "a replay's end on its bar", seen)
+        tab_through(desk, ["viewer-timeline", "viewer-again", "viewer-open", "viewer-keys"],
+                    "a replay's end on its bar")
+        # The bar's Keys opens the list, with the viewer's keys, and the focus comes back to it.
+        desk.evaluate("(b => { b.focus(); b.click(); })(document.getElementById('viewer-keys'))")
+        desk.wait_for("racer.keysPanel && document.querySelectorAll('#viewer-keys-rows tr')"
+                      ".length > 0", "the list of keys from the bar")
+        contrast_report(desk, "the list of keys over a replay", seen)
+        desk.press("Escape")
+        desk.wait_for("!racer.keysPanel && document.activeElement.id === 'viewer-keys'",
+                      "the list closed, the focus back on the bar's Keys")
     page.call("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=2,
               mobile=True)
     page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
