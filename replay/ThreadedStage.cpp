@@ -61,6 +61,9 @@ void ThreadedStage::holdWhileHeld() {
         platform_->control().holdWhileHeld();
     }
     pace_.anchor(nowMs(), recordedMs_);
+    if (onHold_) {
+        onHold_();
+    }
 }
 
 void ThreadedStage::poll() {

@@ -34,8 +34,9 @@ class ThreadedStage final : public ReplayStage {
     std::uint64_t nowMs();
     // Hands the frame as it stands to the window.
     void show();
-    // Told on the game thread each time the replay is about to hold within a pass (paused,
-    // unseen), after its frame is shown: a viewer says there that it stands paused.
+    // Told on the game thread each time the replay begins to hold within a pass (paused,
+    // unseen), after its frame is shown, and again as the hold ends: a viewer says there that it
+    // stands paused, and that it goes on.
     void setOnHold(std::function<void()> onHold) { onHold_ = std::move(onHold); }
 
   private:

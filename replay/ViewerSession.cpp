@@ -160,7 +160,10 @@ void ViewerSession::run() {
             report(true);
         }
         viewer_.playPass(ReplayViewer::Drive::Paced);
-        report(false);
+        // An end is told where it is shown, at the top of the loop.
+        if (!viewer_.ended()) {
+            report(false);
+        }
     }
 }
 

@@ -1,0 +1,148 @@
+// A replay watched through a viewer session on a game thread, with this thread as the window:
+// what it tells of where it stands, and the frames it hands over.
+
+#include "replay/ViewerSession.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "platform/headless/ManualClockSource.h"
+#include "platform/shared/KeyRouter.h"
+#include "replay/ReplayPlayer.h"
+
+namespace racer {
+namespace {
+
+Replay committedRun(const std::string& file) {
+    std::ifstream in(std::string(RACER_TEST_RUNS_DIR) + "/" + file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return std::get<Replay>(parseReplay(text.str()));
+}
+
+class NoEffects final : public KeyEffects {
+  public:
+    void cycleDisplayMode() override {}
+    void endProgram() override {}
+};
+
+// A session on a clock that never moves, on a game thread of its own, with the statuses it
+// told kept in order; the window's side through a key router, as a backend has it.
+class WatchedReplay {
+  public:
+    WatchedReplay(Replay replay, ReplaySpeed speed)
+        : platform_(GameClock(clock_, 0, 0), control_),
+          session_(std::move(replay), "run.rpl", platform_, ViewerOptions{speed, 0, false},
+                   [this](const ViewerStatus& status) {
+                       const std::lock_guard lock(mutex_);
+                       told_.push_back(status);
+                       changed_.notify_all();
+                   },
+                   {}),
+          link_(platform_.windowLink()),
+          router_(link_.keys, control_, effects_) {
+        router_.setViewer(&session_.requests());
+        game_ = std::thread([this] {
+            try {
+                session_.run();
+            } catch (const ThreadedPlatform::Stopped&) {
+                // The test is over.
+            }
+        });
+    }
+    WatchedReplay(const WatchedReplay&) = delete;
+    WatchedReplay& operator=(const WatchedReplay&) = delete;
+    ~WatchedReplay() {
+        control_.requestStop();
+        game_.join();
+    }
+
+    // The first status told from the `from`th on that `test` accepts, and its place; fails
+    // the test after ten seconds.
+    std::pair<ViewerStatus, std::size_t> awaitStatus(
+        const std::function<bool(const ViewerStatus&)>& test, std::size_t from = 0) {
+        std::unique_lock lock(mutex_);
+        std::size_t seen = from;
+        const bool found = changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (; seen < told_.size(); ++seen) {
+                if (test(told_[seen])) {
+                    return true;
+                }
+            }
+            return false;
+        });
+        EXPECT_TRUE(found) << "no such status among the " << told_.size() << " told, the last "
+                           << (told_.empty() ? "" : viewerStatusText(told_.back()));
+        return found ? std::pair{told_[seen], seen + 1} : std::pair{ViewerStatus{}, seen};
+    }
+
+    KeyRouter& router() { return router_; }
+    RunControl& control() { return control_; }
+    // The newest frame handed to the window.
+    const FramePixels& shown() { return link_.frames.latest(); }
+
+  private:
+    ManualClockSource clock_;
+    RunControl control_;
+    ThreadedPlatform platform_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<ViewerStatus> told_;
+    ViewerSession session_;
+    WindowLink link_;
+    NoEffects effects_;
+    KeyRouter router_;
+    std::thread game_;
+};
+
+// As fast as it can the window is shown a frame now and then, by the clock; the end is always
+// shown, the first time and again after the replay is watched from its start once more.
+TEST(ViewerSession, ShowsTheLastFrameAtEveryEnd) {
+    const Replay replay = committedRun("level-change-both-ways.rpl");
+    FramePixels last{};
+    ASSERT_TRUE(verifyReplay(replay, {}, &last).matched());
+    WatchedReplay watched(replay, ReplaySpeed::unlimited());
+
+    auto [ended, next] = watched.awaitStatus([](const ViewerStatus& s) { return s.ended; });
+    EXPECT_EQ(ended.endLine, "run.rpl: verified 221 passes and 35 keys");
+    EXPECT_EQ(ended.pass, 220U);
+    EXPECT_TRUE(ended.matched);
+    EXPECT_TRUE(watched.shown() == last) << "the first end";
+
+    watched.router().request({ViewerRequest::Kind::Start});
+    std::tie(std::ignore, next) =
+        watched.awaitStatus([](const ViewerStatus& s) { return !s.ended && s.pass == 0; }, next);
+    std::tie(ended, next) =
+        watched.awaitStatus([](const ViewerStatus& s) { return s.ended; }, next);
+    EXPECT_EQ(ended.pass, 220U);
+    EXPECT_TRUE(watched.shown() == last) << "the end reached again";
+}
+
+// At the recorded pace on a clock that stands still the replay waits within its first pass for
+// time to pass; paused there, it says so at once, and resumed, says that too.
+TEST(ViewerSession, TellsAPauseWithinAPass) {
+    WatchedReplay watched(committedRun("level-change-both-ways.rpl"), ReplaySpeed{});
+    const auto [playing, next] =
+        watched.awaitStatus([](const ViewerStatus& s) { return !s.paused; });
+    // Waiting for its pace: held by the clock, within a pass, until paused.
+    watched.router().togglePause();
+    const auto [paused, after] =
+        watched.awaitStatus([](const ViewerStatus& s) { return s.paused; }, next);
+    EXPECT_FALSE(playing.ended);
+    EXPECT_FALSE(paused.ended);
+    watched.router().togglePause();
+    watched.awaitStatus([](const ViewerStatus& s) { return !s.paused; }, after);
+}
+
+}  // namespace
+}  // namespace racer
