@@ -1632,6 +1632,14 @@ def readable(page, expected):
         desk.wait_for("racer.keysPanel && document.querySelectorAll('#viewer-keys-rows tr')"
                       ".length > 0", "the list of keys from the bar")
         contrast_report(desk, "the list of keys over a replay", seen)
+        covered = desk.evaluate(
+            "(p => { const r = p.getBoundingClientRect(); const out = [];"
+            " for (let i = 1; i < 10; i++) for (let j = 1; j < 10; j++) {"
+            " const e = document.elementFromPoint(r.x + r.width * i / 10, r.y + r.height * j / 10);"
+            " if (!p.contains(e)) out.push(e ? e.id || e.tagName : null); } return out; })"
+            "(document.getElementById('keys-panel'))")
+        if covered:
+            raise PageError(f"the list of keys lies under {sorted(set(map(str, covered)))}")
         desk.press("Escape")
         desk.wait_for("!racer.keysPanel && document.activeElement.id === 'viewer-keys'",
                       "the list closed, the focus back on the bar's Keys")
