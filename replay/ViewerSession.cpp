@@ -134,10 +134,15 @@ void ViewerSession::run() {
             static_cast<void>(platform_->pollKey());
         }
         if (viewer_.ended()) {
-            if (!endTold_) {
-                endTold_ = true;
+            // Every end is shown, also one reached again after a seek back (faster than the
+            // recorded pace the last frame would otherwise not be); the first is told.
+            if (!endShown_) {
+                endShown_ = true;
                 stage_.show();
                 report(true);
+            }
+            if (!endTold_) {
+                endTold_ = true;
                 if (onEnd_) {
                     onEnd_(viewer_.outcome(), reported_.endLine);
                 }
@@ -146,6 +151,7 @@ void ViewerSession::run() {
             control.waitForNews(requests_.pendingFlag(), kEndedLook);
             continue;
         }
+        endShown_ = false;
         if (control.held()) {
             stage_.show();
             report(true);
@@ -159,7 +165,10 @@ void ViewerSession::run() {
             report(true);
         }
         viewer_.playPass(ReplayViewer::Drive::Paced);
-        report(false);
+        // An end is told where it is shown, at the top of the loop.
+        if (!viewer_.ended()) {
+            report(false);
+        }
     }
 }
 

@@ -85,6 +85,8 @@ class ViewerSession {
     ThreadedStage stage_;
     ReplayViewer viewer_;
     bool endTold_ = false;
+    // The end's frame and status have been shown since the replay last stood anywhere else.
+    bool endShown_ = false;
     ViewerStatus reported_;
     std::uint64_t reportedAtMs_ = 0;
 

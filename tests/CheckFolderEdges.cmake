@@ -48,7 +48,7 @@ set(edges
     "tests/fuzz:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,replay"
     "tests/app/shared:platform/shared,platform/headless,app/shared"
     "tests/app:platform/shared,platform/headless,game/core,game,replay,app/desktop,tests/support"
-    "tests/web:platform/shared,platform/web,game/core,game,replay,tests/support"
+    "tests/web:platform/shared,platform/headless,platform/web,game/core,game,replay,tests/support"
     "tests/web/clock:platform/shared,platform/web")
 set(game_folders "game/core" "game/selection" "game/course" "game/race" "game")
 set(game_platform_headers "platform/shared/Platform.h" "platform/shared/NumberConversions.h")

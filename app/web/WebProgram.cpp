@@ -48,14 +48,9 @@ struct Run {
     bool recorded = false;
     MemorySink recording{kMostRecordingBytes};
     std::atomic<bool> platformReady{false};
-};
-
-// How a replay ended, from the game thread to the page's.
-struct ReplayEnd {
-    bool matched = false;
-    // Every input checked: false for a version 1 file whose end no checkpoint covers.
-    bool allChecked = false;
-    std::string line;
+    // Where a replay stands, from the game thread to the page's: the newest only.
+    std::mutex viewerMutex;
+    std::optional<ViewerStatus> viewerStatus;
 };
 
 struct WebProgram {
@@ -68,8 +63,6 @@ struct WebProgram {
     const Run* shownRun = nullptr;
     // Play again was pressed: the stopped run goes once its thread has left it.
     bool newRunAsked = false;
-    std::mutex endMutex;
-    std::optional<ReplayEnd> replayEnd;
     // Built on the main thread once the first run's platform is ready; it stays for every run.
     std::optional<PageWindow> window;
 };
@@ -94,15 +87,17 @@ void startRun(WebProgram& program) {
     Run& run = *program.run;
     RunMode mode;
     if (program.replay) {
-        mode = ReplayMode{
-            std::move(*program.replay),
-            program.replayName,
-            ViewerOptions{},
-            {},
-            [&program](const ReplayOutcome& outcome, const std::string& line) {
-                const std::lock_guard lock(program.endMutex);
-                program.replayEnd = ReplayEnd{outcome.matched(), outcome.allChecked(), line};
-            }};
+        mode = ReplayMode{std::move(*program.replay), program.replayName, ViewerOptions{},
+                          [&run](const ViewerStatus& status) {
+                              const std::lock_guard lock(run.viewerMutex);
+                              run.viewerStatus = status;
+                          },
+                          [](const ReplayOutcome& outcome, const std::string& line) {
+                              // The line the desktop prints, in the browser's console.
+                              emscripten_log(
+                                  outcome.matched() ? EM_LOG_CONSOLE : EM_LOG_CONSOLE | EM_LOG_WARN,
+                                  "%s", line.c_str());
+                          }};
         program.replay.reset();
     } else {
         run.recorded = true;
@@ -117,22 +112,27 @@ void startRun(WebProgram& program) {
     game.detach();
 }
 
-// The replay ended: a run that does not match its recording is told on the page.
-void tellReplayEnd(WebProgram& program) {
-    std::optional<ReplayEnd> ended;
+// Where the replay stands, on the page's bar; how it ended, matching its recording or not, is
+// told there too.
+void showViewerStatus(WebProgram& program) {
+    std::optional<ViewerStatus> status;
     {
-        const std::lock_guard lock(program.endMutex);
-        ended.swap(program.replayEnd);
+        const std::lock_guard lock(program.run->viewerMutex);
+        status.swap(program.run->viewerStatus);
     }
-    if (!ended) {
+    if (!status) {
         return;
     }
-    program.window->replayEnded(ended->allChecked);
-    if (!ended->allChecked) {
-        racer_page_show_replay_problem(
-            ended->matched ? "The replay is over, its end unchecked." : "The replay stopped.",
-            ended->line.c_str(), "Reload the page (F5) to play the game.");
-    }
+    program.window->showViewer({.ms = status->ms,
+                                .totalMs = status->totalMs,
+                                .pass = status->pass,
+                                .passes = status->passes,
+                                .speed = status->speed.text(),
+                                .paused = status->paused,
+                                .ended = status->ended,
+                                .matched = status->matched,
+                                .allChecked = status->allChecked,
+                                .text = viewerStatusText(*status)});
 }
 
 // Ended by the player: a recorded run's recording closes, and the page offers it.
@@ -172,7 +172,7 @@ void animationFrame(void* data) {
     }
     program.shownRun = program.run.get();
     program.window->tick();
-    tellReplayEnd(program);
+    showViewerStatus(program);
 }
 
 // The replay the player chose before the page reloaded into it, read and checked; nothing when
@@ -200,7 +200,7 @@ void runWebProgram() {
     auto chosen = chosenReplay();
     if (const auto* problem = std::get_if<std::string>(&chosen)) {
         racer_page_show_replay_problem("Passage Racer cannot play this replay.", problem->c_str(),
-                                       "Reload the page (F5) to play the game.");
+                                       "Open another replay, or play the game.");
         // The page stays as it is: nothing runs.
         emscripten_exit_with_live_runtime();
     }

@@ -46,7 +46,7 @@ Viewport placeIn(DisplayMode mode, const Viewport& area, double pixelRatio) {
 }  // namespace
 
 PageLayout layOutPage(DisplayMode mode, int deviceWidth, int deviceHeight, double pixelRatio,
-                      bool pad) {
+                      bool pad, bool bar) {
     const int width = std::max(deviceWidth, 0);
     const int height = std::max(deviceHeight, 0);
     const double ratio = pixelRatio > 0 ? pixelRatio : 1;
@@ -68,7 +68,19 @@ PageLayout layOutPage(DisplayMode mode, int deviceWidth, int deviceHeight, doubl
             area = {0, 0, width, height - row};
         }
     }
-    layout.picture = placeIn(mode, area, ratio);
+    if (!bar) {
+        layout.picture = placeIn(mode, area, ratio);
+        return layout;
+    }
+    // The rows come off the picture's room, at most half of it; the picture stands in the rest
+    // as it would on a page that size, and the bar hangs under it, so that the two stay together.
+    const int twoRows = devicePixels(kBarTwoRowsCss, ratio);
+    const int rows = area.width >= twoRows ? 2 : 3;
+    const int barHeight = std::min(devicePixels(rows * kBarRowCss, ratio), area.height / 2);
+    layout.picture = placeIn(mode, {area.x, area.y, area.width, area.height - barHeight}, ratio);
+    const int barWidth = std::max(layout.picture.width, std::min(area.width, twoRows));
+    layout.bar = {area.x + (area.width - barWidth) / 2, layout.picture.y + layout.picture.height,
+                  barWidth, barHeight};
     return layout;
 }
 

@@ -11,6 +11,7 @@ struct PageLayout {
     Viewport picture;
     Viewport cross;    // the pad's direction keys; empty without a pad
     Viewport buttons;  // the pad's space bar, Pause and display key; empty without a pad
+    Viewport bar;      // a replay's bar (timeline, controls, where it stands); empty without one
 
     friend bool operator==(const PageLayout&, const PageLayout&) = default;
 };
@@ -20,8 +21,15 @@ struct PageLayout {
 // the window mode is the desktop's 640x400 window, centred, at the whole number of device pixels
 // per frame pixel nearest below its size. With a pad, the pad takes a column on each side of the
 // picture in a wide page (the direction keys left, the other keys right) or a row below it in a
-// tall one, and the picture lies in the rest: nothing covers it.
+// tall one, and the picture lies in the rest: nothing covers it. With a bar (a replay being
+// watched) the picture's room loses the bar's rows at its bottom, and the bar lies right under
+// the picture, as wide as the picture or, under a narrow one, as wide as its controls need.
 PageLayout layOutPage(DisplayMode mode, int deviceWidth, int deviceHeight, double pixelRatio,
-                      bool pad);
+                      bool pad, bool bar = false);
+
+// The bar's rows in CSS pixels, and how wide a bar must be to hold its controls and words in
+// two rows (the timeline, then the rest); a narrower one takes a third row for its words.
+inline constexpr int kBarRowCss = 40;
+inline constexpr int kBarTwoRowsCss = 560;
 
 }  // namespace racer

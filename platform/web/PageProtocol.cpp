@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/shared/Frame.h"
+#include "platform/web/PageLayout.h"
 
 namespace racer::page {
 
@@ -59,8 +60,15 @@ std::string protocolJson() {
                    ",\"group\":", key.inCross ? "\"cross\"" : "\"keys\"",
                    ",\"column\":", number(key.column), ",\"row\":", number(key.row), "}"});
     }
-    add(json, {"],\"layout\":{\"picture\":", number(kLayoutPicture),
-               ",\"cross\":", number(kLayoutCross), ",\"keys\":", number(kLayoutButtons), "}"});
+    add(json,
+        {"],\"layout\":{\"picture\":", number(kLayoutPicture), ",\"cross\":", number(kLayoutCross),
+         ",\"keys\":", number(kLayoutButtons), ",\"bar\":", number(kLayoutBar), "}"});
+    add(json, {",\"bar\":{\"requests\":{"});
+    for (std::size_t i = 0; i < kBarRequests.size(); ++i) {
+        add(json, {i > 0 ? "," : "", "\"", kBarRequests[i].name, "\":", number(i)});
+    }
+    add(json, {"},\"seekEveryMs\":", number(kBarSeekEveryMs), ",\"seekMs\":", number(kViewerSeekMs),
+               ",\"rowCss\":", number(kBarRowCss), "}"});
     add(json, {",\"frame\":{\"width\":", number(kFrameWidth), ",\"height\":", number(kFrameHeight),
                "}}"});
     return json;

@@ -7,14 +7,16 @@
 
 #include "platform/shared/KeyDown.h"
 #include "platform/shared/PadMapping.h"
+#include "platform/shared/ViewerRequests.h"
 #include "platform/web/PageLayout.h"
 
 namespace racer::page {
 
 // What the page's script and the page's C++ side must agree on, written here once: the bits of
 // a key's flags, the size of a key's text, the pads' buttons in the browser's standard layout
-// and how many numbers a pad takes, the touch pad's keys, and where the layout's boxes lie. The
-// script is handed all of it at start (protocolJson) and keeps no copy of its own.
+// and how many numbers a pad takes, the touch pad's keys, where the layout's boxes lie, and what
+// a replay's bar asks and how often. The script is handed all of it at start (protocolJson) and
+// keeps no copy of its own.
 
 // The key flags the script sets for every key that goes down.
 struct KeyFlag {
@@ -91,8 +93,28 @@ inline constexpr std::array<TouchKey, 7> kTouchKeys{{
 inline constexpr std::size_t kLayoutPicture = offsetof(PageLayout, picture) / sizeof(int);
 inline constexpr std::size_t kLayoutCross = offsetof(PageLayout, cross) / sizeof(int);
 inline constexpr std::size_t kLayoutButtons = offsetof(PageLayout, buttons) / sizeof(int);
+inline constexpr std::size_t kLayoutBar = offsetof(PageLayout, bar) / sizeof(int);
 
-// Each flag its own bit, each pad button in one slot, each touch key its own label.
+// What a replay's bar asks of the viewer, as the script names it; the script hands back the
+// request's place in this table, and a time for a seek.
+struct BarRequest {
+    std::string_view name;
+    ViewerRequest::Kind kind;
+};
+inline constexpr std::array<BarRequest, 7> kBarRequests{{
+    {"slower", ViewerRequest::Kind::Slower},
+    {"faster", ViewerRequest::Kind::Faster},
+    {"step", ViewerRequest::Kind::Step},
+    {"seekBy", ViewerRequest::Kind::SeekBy},
+    {"seekTo", ViewerRequest::Kind::SeekTo},
+    {"start", ViewerRequest::Kind::Start},
+    {"end", ViewerRequest::Kind::End},
+}};
+// While the timeline is dragged, it seeks at most this often: a few times a second is what a
+// seek can keep up with, and the picture still follows the thumb.
+inline constexpr int kBarSeekEveryMs = 200;
+// Each flag its own bit, each pad button in one slot, each touch key its own label, each bar
+// request its own kind and name.
 consteval bool tablesHoldTogether() {
     for (std::size_t i = 0; i < kKeyFlags.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
@@ -113,6 +135,14 @@ consteval bool tablesHoldTogether() {
     for (std::size_t i = 0; i < kTouchKeys.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             if (kTouchKeys[i].label == kTouchKeys[j].label) {
+                return false;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < kBarRequests.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kBarRequests[i].kind == kBarRequests[j].kind ||
+                kBarRequests[i].name == kBarRequests[j].name) {
                 return false;
             }
         }

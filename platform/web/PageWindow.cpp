@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 
 #include <chrono>
+#include <cmath>
 #include <string_view>
 
 #include "platform/shared/KeyGuide.h"
@@ -10,8 +11,8 @@
 #include "platform/web/PageLayout.h"
 #include "platform/web/PageProtocol.h"
 
-// The page's script reads a layout as twelve ints.
-static_assert(sizeof(racer::PageLayout) == 12 * sizeof(int));
+// The page's script reads a layout as sixteen ints.
+static_assert(sizeof(racer::PageLayout) == 16 * sizeof(int));
 
 // The page's script (page-library.js).
 extern "C" {
@@ -26,8 +27,11 @@ void racer_page_draw(const void* rgba, int bytes);
 void racer_page_note_tick(double polls, int mode, int paused);
 void racer_page_full_screen(int on);
 void racer_page_show_ended(const char* recording, int size, const char* failure);
-void racer_page_replay_ended(int matched);
-void racer_page_key_guide(const char* lines);
+void racer_page_key_guide(const char* lines, const char* viewerLines);
+void racer_page_viewer_bar(int shown);
+void racer_page_viewer_status(double ms, double totalMs, double pass, double passes,
+                              const char* speed, int paused, int ended, int matched, int allChecked,
+                              const char* text);
 void racer_page_run_started();
 void racer_page_first_key();
 
@@ -61,6 +65,19 @@ EMSCRIPTEN_KEEPALIVE void racer_page_play_again(racer::PageWindow* window) {
     window->onPlayAgain();
 }
 
+// Called by the page's script for a request of a replay's bar (page::kBarRequests), its
+// Play/Pause, and the ended replay's Play again.
+EMSCRIPTEN_KEEPALIVE void racer_page_bar_request(racer::PageWindow* window, int request,
+                                                 double ms) {
+    window->onBarRequest(request, ms);
+}
+EMSCRIPTEN_KEEPALIVE void racer_page_bar_pause(racer::PageWindow* window) {
+    window->onBarPause();
+}
+EMSCRIPTEN_KEEPALIVE void racer_page_bar_again(racer::PageWindow* window) {
+    window->onBarAgain();
+}
+
 // Called by the page's script when the page is hidden or shown, and once at the start.
 EMSCRIPTEN_KEEPALIVE void racer_page_visibility(racer::PageWindow* window, int hidden) {
     window->onVisibility(hidden != 0);
@@ -80,14 +97,16 @@ HeldKeys::Clock::time_point now() {
 
 }  // namespace
 
-PageWindow::PageWindow(WindowLink link, const PollSignal& signal) : link_(link), signal_(&signal) {
+PageWindow::PageWindow(WindowLink link, const PollSignal& signal)
+    : link_(link), signal_(&signal), replaying_(link.viewer != nullptr) {
     path_.emplace(*link_, static_cast<KeyEffects&>(*this));
 }
 
 void PageWindow::start() {
-    racer_page_key_guide(keyGuideLines().c_str());
+    racer_page_key_guide(keyGuideLines().c_str(), viewerKeyGuideLines().c_str());
     const std::string protocol = page::protocolJson();
     touchFirst_ = racer_page_start(this, keyText_.data(), protocol.c_str()) != 0;
+    racer_page_viewer_bar(replaying_ ? 1 : 0);
     layOut();
 }
 
@@ -96,9 +115,11 @@ void PageWindow::startRun(WindowLink link) {
     path_.reset();
     path_.emplace(*link_, static_cast<KeyEffects&>(*this));
     ended_ = false;
+    replaying_ = link.viewer != nullptr;
     mode_ = DisplayMode::Windowed;
     applyHold();
     racer_page_run_started();
+    racer_page_viewer_bar(replaying_ ? 1 : 0);
     layOut();
 }
 
@@ -245,8 +266,39 @@ void PageWindow::endProgram() {
     }
 }
 
-void PageWindow::replayEnded(bool matched) {
-    racer_page_replay_ended(matched ? 1 : 0);
+void PageWindow::showViewer(const ViewerShown& shown) {
+    if (ended_ || !replaying_) {
+        return;
+    }
+    racer_page_viewer_status(static_cast<double>(shown.ms), static_cast<double>(shown.totalMs),
+                             static_cast<double>(shown.pass), static_cast<double>(shown.passes),
+                             shown.speed.c_str(), shown.paused ? 1 : 0, shown.ended ? 1 : 0,
+                             shown.matched ? 1 : 0, shown.allChecked ? 1 : 0, shown.text.c_str());
+}
+
+void PageWindow::onBarRequest(int request, double ms) {
+    if (ended_ || request < 0 || request >= static_cast<int>(page::kBarRequests.size())) {
+        return;
+    }
+    path_->router.request(
+        {page::kBarRequests[static_cast<std::size_t>(request)].kind, std::llround(ms)});
+}
+
+void PageWindow::onBarPause() {
+    if (!ended_) {
+        path_->router.togglePause();
+    }
+}
+
+// The replay from its start, playing, as when it was opened.
+void PageWindow::onBarAgain() {
+    if (ended_) {
+        return;
+    }
+    path_->router.request({ViewerRequest::Kind::Start});
+    if (path_->router.paused()) {
+        path_->router.togglePause();
+    }
 }
 
 void PageWindow::setMode(DisplayMode mode, bool gesture) {
@@ -266,8 +318,8 @@ void PageWindow::layOut() {
     deviceHeight_ = racer_page_device_height();
     pixelRatio_ = racer_page_pixel_ratio();
     padShown_ = racer_page_pad_shown() != 0;
-    const PageLayout layout =
-        layOutPage(mode_, deviceWidth_, deviceHeight_, pixelRatio_, padShown_);
+    const PageLayout layout = layOutPage(mode_, deviceWidth_, deviceHeight_, pixelRatio_, padShown_,
+                                         replaying_ && !ended_);
     racer_page_place(&layout, pixelRatio_, isSmoothed(mode_) ? 1 : 0, padShown_ ? 1 : 0);
 }
 

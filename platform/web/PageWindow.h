@@ -63,8 +63,28 @@ class PageWindow final : private KeyEffects {
     void onPlayAgain();
     [[nodiscard]] std::uint64_t polls() const { return signal_->polls(); }
     [[nodiscard]] std::uint64_t keysDown() const { return link_->keys.keyDowns(); }
-    // A replay has ended, matching its recording or not: for the page's tests.
-    void replayEnded(bool matched);
+    // Where a replay being watched stands, for the page's bar: passed on from the replay's
+    // thread, on the page's.
+    struct ViewerShown {
+        std::uint64_t ms = 0;
+        std::uint64_t totalMs = 0;
+        std::uint64_t pass = 0;
+        std::uint64_t passes = 0;
+        std::string speed;  // "1x", "max"
+        bool paused = false;
+        bool ended = false;
+        // Once ended: whether the run matched its recording, every input of it checked.
+        bool matched = false;
+        bool allChecked = false;
+        // The whole status in words, or once ended the line that says how it ended.
+        std::string text;
+    };
+    void showViewer(const ViewerShown& shown);
+    // The replay bar's controls: a request of the table page::kBarRequests (with its time, for
+    // a seek), Play/Pause, and the ended replay's Play again, which watches it from its start.
+    void onBarRequest(int request, double ms);
+    void onBarPause();
+    void onBarAgain();
 
   private:
     void cycleDisplayMode() override;
@@ -77,9 +97,12 @@ class PageWindow final : private KeyEffects {
     void present();
     void applyHold();
 
-    // The shared key path of one run, made anew for each.
+    // The shared key path of one run, made anew for each; a replay's viewer keys go to its
+    // requests.
     struct KeyPath {
-        KeyPath(WindowLink link, KeyEffects& effects) : router(link.keys, link.control, effects) {}
+        KeyPath(WindowLink link, KeyEffects& effects) : router(link.keys, link.control, effects) {
+            router.setViewer(link.viewer);
+        }
         KeyRouter router;
         HeldKeys held{router};
         PadMapping pads{held};
@@ -103,6 +126,8 @@ class PageWindow final : private KeyEffects {
     double pixelRatio_ = 0;
     bool inGesture_ = false;
     bool ended_ = false;
+    // A replay is watched: the page shows its bar.
+    bool replaying_ = false;
     bool hidden_ = false;
     bool keysPanelOpen_ = false;
     bool firstKeySeen_ = false;

@@ -51,7 +51,8 @@ mergeInto(LibraryManager.library, {
     },
     keysLineGone: false,
 
-    // Places the Keys button and the keys line beside the picture where there is room: the
+    // Places the Keys button and the keys line beside the picture where there is room (a
+    // replay's bar shows neither: it has its own Keys button, and a replay needs no line): the
     // button in the room right of it or above or below it, the line below or above it; without
     // room, the line is a thin bar over the bottom edge of the picture (the selection page: the
     // line goes at the first key), and the button is left out (F1 opens the list).
@@ -64,6 +65,12 @@ mergeInto(LibraryManager.library, {
       }
       const ended = !document.getElementById('ended').hidden;
       const running = PageView.drawn && !ended && document.getElementById('failure').hidden;
+      // A replay's bar has a Keys button of its own.
+      if (PageView.barShown) {
+        button.hidden = true;
+        line.hidden = true;
+        return;
+      }
       const p = room.picture;
       const top = p.y - room.top;
       const bottom = room.bottom - (p.y + p.height);
@@ -126,22 +133,26 @@ mergeInto(LibraryManager.library, {
       }
       PageView.keysPanelOpen = open;
       if (open) {
-        const rows = document.getElementById('keys-rows');
-        rows.textContent = '';
         const touch = PageView.padShown;
-        PageView.keyGuide.forEach(function(entry) {
-          if (touch && !entry.touch) {
-            return;
-          }
-          const row = document.createElement('tr');
-          const keys = document.createElement('th');
-          keys.scope = 'row';
-          keys.textContent = touch ? entry.touch : entry.keys;
-          const action = document.createElement('td');
-          action.textContent = entry.action;
-          row.append(keys, action);
-          rows.appendChild(row);
-        });
+        const fill = function(id, guide) {
+          const rows = document.getElementById(id);
+          rows.textContent = '';
+          guide.forEach(function(entry) {
+            if (touch && !entry.touch) {
+              return;
+            }
+            const row = document.createElement('tr');
+            const keys = document.createElement('th');
+            keys.scope = 'row';
+            keys.textContent = touch ? entry.touch : entry.keys;
+            const action = document.createElement('td');
+            action.textContent = entry.action;
+            row.append(keys, action);
+            rows.appendChild(row);
+          });
+        };
+        fill('keys-rows', PageView.keyGuide);
+        fill('viewer-keys-rows', PageView.viewerKeyGuide);
         document.getElementById('keys-note').textContent = touch
           ? 'The game holds while this list is open.'
           : 'The game holds while this list is open. F1 or Escape closes it.';
@@ -183,7 +194,108 @@ mergeInto(LibraryManager.library, {
         }
         return true;
       }
+      // On a replay's bar Tab moves between its controls and Enter presses the one in focus, as
+      // on any page; the replay's game would drop them anyway.
+      if (PageView.barShown && !event.altKey && !event.ctrlKey && !event.metaKey &&
+          (event.key === 'Tab' ||
+           (event.key === 'Enter' && document.getElementById('viewer-bar').contains(
+               document.activeElement)))) {
+        return true;
+      }
       return false;
+    },
+
+    // A file chooser for replays, and the button that opens it.
+    replayChooser: function(buttonId, inputId, label) {
+      const choose = document.createElement('input');
+      choose.type = 'file';
+      choose.id = inputId;
+      choose.accept = '.rpl,text/plain';
+      choose.hidden = true;
+      choose.addEventListener('change', function() {
+        if (choose.files.length > 0) {
+          PageView.playReplay(choose.files[0]);
+        }
+      });
+      const open = document.createElement('button');
+      open.type = 'button';
+      open.id = buttonId;
+      open.className = 'control';
+      open.textContent = label;
+      open.addEventListener('click', function() { choose.click(); });
+      return [open, choose];
+    },
+
+    // A replay's bar: the timeline, Play/Pause, Step, slower and faster with the speed, and
+    // where the replay stands; once it has ended, how it ended, Play again and Open another.
+    // Every control sends the viewer's request down the same path as its key.
+    barShown: false,
+    barDragging: false,
+    barSeekSentAt: -Infinity,
+    barSeekTimer: null,
+    barSeekSent: null,
+    makeBar: function(window) {
+      const bar = PageView.protocol.bar;
+      const asked = bar.requests;
+      const send = function(name, ms) {
+        _racer_page_bar_request(window, asked[name], ms || 0);
+      };
+      const timeline = document.getElementById('viewer-timeline');
+      // Dragged, it seeks as it goes, a few times a second at most, and to where it is let go.
+      const seekNow = function() {
+        PageView.barSeekTimer = null;
+        const ms = Number(timeline.value);
+        if (ms === PageView.barSeekSent) {
+          return;
+        }
+        PageView.barSeekSent = ms;
+        PageView.barSeekSentAt = performance.now();
+        if (PageView.hooks) {
+          PageView.hooks.barSeeks++;
+        }
+        send('seekTo', ms);
+      };
+      timeline.addEventListener('input', function() {
+        PageView.barDragging = true;
+        if (PageView.barSeekTimer !== null) {
+          return;
+        }
+        const wait = PageView.barSeekSentAt + bar.seekEveryMs - performance.now();
+        if (wait <= 0) {
+          seekNow();
+        } else {
+          PageView.barSeekTimer = setTimeout(seekNow, wait);
+        }
+      });
+      timeline.addEventListener('change', function() {
+        PageView.barDragging = false;
+        if (PageView.barSeekTimer !== null) {
+          clearTimeout(PageView.barSeekTimer);
+        }
+        seekNow();
+      });
+      const click = function(id, act) {
+        document.getElementById(id).addEventListener('click', function() {
+          PageView.noteKey();
+          act();
+        });
+      };
+      click('viewer-play', function() { _racer_page_bar_pause(window); });
+      click('viewer-step', function() { send('step'); });
+      click('viewer-slower', function() { send('slower'); });
+      click('viewer-faster', function() { send('faster'); });
+      click('viewer-again', function() {
+        if (PageView.hooks) {
+          PageView.hooks.replayEnded = null;
+        }
+        _racer_page_bar_again(window);
+      });
+      const chooser = PageView.replayChooser('viewer-open', 'viewer-file', 'Open another\u2026');
+      chooser[0].classList.add('once-ended');
+      document.getElementById('viewer-again').after(...chooser);
+      document.getElementById('viewer-keys').addEventListener('click', function() {
+        PageView.setKeysPanel(true);
+      });
     },
 
     // The ended page's offer: Play again, the run's replay to download and, where the browser
@@ -241,23 +353,8 @@ mergeInto(LibraryManager.library, {
           note.hidden = false;
         }
       }
-      const choose = document.createElement('input');
-      choose.type = 'file';
-      choose.id = 'replay-file';
-      choose.accept = '.rpl,text/plain';
-      choose.hidden = true;
-      choose.addEventListener('change', function() {
-        if (choose.files.length > 0) {
-          PageView.playReplay(choose.files[0]);
-        }
-      });
-      const open = document.createElement('button');
-      open.type = 'button';
-      open.id = 'replay-choose';
-      open.className = 'control';
-      open.textContent = 'Open a replay\u2026';
-      open.addEventListener('click', function() { choose.click(); });
-      actions.append(open, choose);
+      actions.append(...PageView.replayChooser('replay-choose', 'replay-file',
+                                                'Open a replay\u2026'));
     },
 
     // The on-screen pad: its two groups of keys, and whether it is shown.
@@ -293,6 +390,8 @@ mergeInto(LibraryManager.library, {
     window: 0,
     // The list of keys, as the program hands it over: keys, action and touch names per entry.
     keyGuide: [],
+    // The keys of a replay being watched, in the same form.
+    viewerKeyGuide: [],
     // Where the picture lies and the room the pad leaves, in CSS pixels, for the keys' place.
     room: null,
 
@@ -318,7 +417,7 @@ mergeInto(LibraryManager.library, {
         PageView.showProblem('Passage Racer cannot play this replay.',
                              file.name + ': the file is larger than the 64 MiB a page plays (' +
                                  file.size + ' bytes)',
-                             'Check it with passage-racer --verify on a computer.');
+                             'Check it with passage-racer --verify on a computer.', true);
         return;
       }
       file.text().then(function(text) {
@@ -327,7 +426,7 @@ mergeInto(LibraryManager.library, {
         } catch (error) {
           PageView.showProblem('Passage Racer cannot play this replay.',
                                file.name + ' could not be handed over to the game: ' + error.message,
-                               'A replay this large cannot be played in this browser.');
+                               'A replay this large cannot be played in this browser.', true);
           return;
         }
         // A reload of the same address, which every browser makes, also under a service worker.
@@ -335,18 +434,19 @@ mergeInto(LibraryManager.library, {
       }, function(error) {
         PageView.showProblem('Passage Racer cannot play this replay.',
                              file.name + ' could not be read: ' + error.message,
-                             'Choose the file again.');
+                             'Choose the file again.', true);
       });
     },
 
-    // One problem, told on the page in place of the picture.
-    showProblem: function(title, cause, advice) {
+    // One problem, told on the page in place of the picture; a replay's problem offers another
+    // replay to open and the game to play.
+    showProblem: function(title, cause, advice, offerReplays) {
       if (PageView.canvas) {
         PageView.canvas.hidden = true;
       }
       [PageView.cross, PageView.keys, document.getElementById('ended'),
        document.getElementById('loading'), document.getElementById('keys-line'),
-       document.getElementById('keys-button'),
+       document.getElementById('keys-button'), document.getElementById('viewer-bar'),
        document.getElementById('keys-panel')].forEach(function(e) {
         if (e) {
           e.hidden = true;
@@ -355,6 +455,20 @@ mergeInto(LibraryManager.library, {
       document.getElementById('failure-title').textContent = title;
       document.getElementById('failure-cause').textContent = cause;
       document.getElementById('failure-advice').textContent = advice;
+      const actions = document.getElementById('failure-actions');
+      actions.textContent = '';
+      if (offerReplays) {
+        const play = document.createElement('button');
+        play.type = 'button';
+        play.id = 'failure-play';
+        play.className = 'control';
+        play.textContent = 'Play the game';
+        // The replay was taken at the start: the page starts anew with the game.
+        play.addEventListener('click', function() { location.replace(location.href); });
+        actions.append(...PageView.replayChooser('failure-open', 'failure-file',
+                                                 'Open another replay\u2026'), play);
+      }
+      actions.hidden = !offerReplays;
       document.getElementById('failure').hidden = false;
       console.error(title + ' ' + cause);
     },
@@ -484,6 +598,8 @@ mergeInto(LibraryManager.library, {
         polls: 0, mode: -1, paused: false, hidden: false, ended: false, watch: null,
         padShown: false, pads: 0, replaying: PageView.replayBytes !== null, replayEnded: null,
         keysPanel: false, runs: 1, playAgainAt: null, newRunPictureAt: null,
+        // A replay's status as the bar last showed it, and the seeks its timeline sent.
+        viewer: null, barSeeks: 0,
         runtimeAt: PageView.runtimeAt,
         // The game thread's polls now, also while the page draws nothing (hidden, say).
         livePolls: function() { return _racer_page_polls(window); },
@@ -543,7 +659,7 @@ mergeInto(LibraryManager.library, {
         Promise.resolve(params.files[0].getFile()).then(PageView.playReplay, function(error) {
           PageView.showProblem('Passage Racer cannot play this replay.',
                                'The file could not be read: ' + error.message,
-                               'Open the file again.');
+                               'Open the file again.', true);
         });
       });
     }
@@ -556,6 +672,7 @@ mergeInto(LibraryManager.library, {
     document.addEventListener('pointerdown', PageView.dismissKeysLine, true);
 
     PageView.makePad(window);
+    PageView.makeBar(window);
     const showPad = function() {
       PageView.padShown = true;
       if (PageView.hooks) {
@@ -624,14 +741,29 @@ mergeInto(LibraryManager.library, {
       place(PageView.cross, boxes.cross);
       place(PageView.keys, boxes.keys);
     }
-    // The room the pad leaves: a row below the picture, or a column each side.
+    // A replay's bar, right under the picture.
+    const bar = document.getElementById('viewer-bar');
+    bar.hidden = !PageView.barShown;
+    const barBox = rect(boxes.bar);
+    if (PageView.barShown) {
+      place(bar, boxes.bar);
+      bar.dataset.rows = String(Math.round(barBox.height / ratio / PageView.protocol.bar.rowCss));
+    }
+    // The room the pad leaves: a row below the picture, or a column each side. What the page's
+    // other words must keep clear of is the picture, with the bar under it.
     const cross = rect(boxes.cross);
     const width = document.documentElement.clientWidth;
     const height = document.documentElement.clientHeight;
     const padRow = padShown && cross.y > 0;
+    const shown = PageView.barShown && barBox.height > 0
+      ? {x: Math.min(picture.x, barBox.x), y: picture.y,
+         width: Math.max(picture.x + picture.width, barBox.x + barBox.width) -
+             Math.min(picture.x, barBox.x),
+         height: barBox.y + barBox.height - picture.y}
+      : picture;
     PageView.room = {
-      picture: {x: picture.x / ratio, y: picture.y / ratio, width: picture.width / ratio,
-                height: picture.height / ratio},
+      picture: {x: shown.x / ratio, y: shown.y / ratio, width: shown.width / ratio,
+                height: shown.height / ratio},
       top: 0, bottom: padRow ? cross.y / ratio : height, width: width,
     };
     PageView.placeKeys();
@@ -747,6 +879,8 @@ mergeInto(LibraryManager.library, {
     PageView.canvas.hidden = true;
     PageView.cross.hidden = true;
     PageView.keys.hidden = true;
+    PageView.barShown = false;
+    document.getElementById('viewer-bar').hidden = true;
     let file = null;
     if (recording) {
       // Copied out of the module's shared memory, which a file cannot be made of.
@@ -792,11 +926,15 @@ mergeInto(LibraryManager.library, {
 
   // The list of keys, from the program: one entry a line, its fields parted by tabs.
   racer_page_key_guide__deps: ['$PageView'],
-  racer_page_key_guide: function(lines) {
-    PageView.keyGuide = PageView.readText(lines).split('\n').filter(Boolean).map(function(line) {
-      const fields = line.split('\t');
-      return {keys: fields[0], action: fields[1], touch: fields[2] || ''};
-    });
+  racer_page_key_guide: function(lines, viewerLines) {
+    const read = function(at) {
+      return PageView.readText(at).split('\n').filter(Boolean).map(function(line) {
+        const fields = line.split('\t');
+        return {keys: fields[0], action: fields[1], touch: fields[2] || ''};
+      });
+    };
+    PageView.keyGuide = read(lines);
+    PageView.viewerKeyGuide = read(viewerLines);
   },
 
   // The replay the page reloaded into: its size in bytes (-1 for none), then the text and its
@@ -810,15 +948,54 @@ mergeInto(LibraryManager.library, {
     HEAPU8.set(PageView.replayBytes, text);
     PageView.writeText(PageView.replayName, name, nameSize);
   },
-  racer_page_replay_ended__deps: ['$PageView'],
-  racer_page_replay_ended: function(matched) {
-    if (PageView.hooks) {
-      PageView.hooks.replayEnded = matched ? 'matched' : 'departed';
+  // Whether a replay's bar is shown: for a replay being watched, from its start.
+  racer_page_viewer_bar__deps: ['$PageView'],
+  racer_page_viewer_bar: function(shown) {
+    PageView.barShown = shown !== 0;
+    PageView.barSeekSent = null;
+    document.getElementById('viewer-bar').hidden = !PageView.barShown;
+  },
+
+  // Where the replay stands: the timeline (left alone while it is dragged), the speed, Play or
+  // Pause, and the status in words; once ended, how it ended, with Play again and Open another.
+  racer_page_viewer_status__deps: ['$PageView'],
+  racer_page_viewer_status: function(ms, totalMs, pass, passes, speed, paused, ended, matched,
+                                     allChecked, text) {
+    const words = PageView.readText(text);
+    const speedText = PageView.readText(speed);
+    const timeline = document.getElementById('viewer-timeline');
+    timeline.max = String(totalMs);
+    if (!PageView.barDragging) {
+      timeline.value = String(ms);
+    }
+    timeline.setAttribute('aria-valuetext', ended ? words : words.split(', ')[0]);
+    document.getElementById('viewer-speed').textContent = speedText;
+    const play = document.getElementById('viewer-play');
+    play.textContent = paused ? 'Play' : 'Pause';
+    play.setAttribute('aria-pressed', paused ? 'true' : 'false');
+    const where = document.getElementById('viewer-where');
+    where.textContent = words;
+    where.classList.toggle('departed', ended !== 0 && matched === 0);
+    // Once ended, the controls that play give way to the two that start anew; the focus goes
+    // with them rather than to nowhere.
+    const bar = document.getElementById('viewer-bar');
+    const wasEnded = bar.classList.contains('ended');
+    const inBar = bar.contains(document.activeElement);
+    bar.classList.toggle('ended', ended !== 0);
+    if (inBar && wasEnded !== (ended !== 0)) {
+      document.getElementById(ended ? 'viewer-again' : 'viewer-play').focus();
+    }
+    const hooks = PageView.hooks;
+    if (hooks) {
+      hooks.viewer = {ms: ms, totalMs: totalMs, pass: pass, passes: passes, speed: speedText,
+                      paused: paused !== 0, ended: ended !== 0, matched: matched !== 0,
+                      allChecked: allChecked !== 0, text: words};
+      hooks.replayEnded = ended ? (allChecked ? 'matched' : 'departed') : null;
     }
   },
   racer_page_show_replay_problem__deps: ['$PageView'],
   racer_page_show_replay_problem: function(title, cause, advice) {
     PageView.showProblem(PageView.readText(title), PageView.readText(cause),
-                         PageView.readText(advice));
+                         PageView.readText(advice), true);
   },
 });

@@ -1,6 +1,6 @@
-// A replay watched on a game thread beside a "window" (this thread): it runs to its end and tells
-// the end as a verification does; paused, it takes its requests at once, and every step and
-// seek shows the frame a headless viewer draws at the same pass; a stop ends its thread.
+// A replay watched through a viewer session on a game thread, with this thread as the window:
+// what it tells of where it stands and of its end, and the frames it hands over, which are the
+// frames a headless viewer draws at the same pass wherever steps and seeks take it.
 
 #include "replay/ViewerSession.h"
 
@@ -15,107 +15,149 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <variant>
+#include <vector>
 
-#include "platform/shared/GameClock.h"
-#include "platform/shared/RunControl.h"
-#include "platform/shared/ThreadedPlatform.h"
-#include "replay/ReplayFormat.h"
+#include "platform/headless/ManualClockSource.h"
+#include "platform/shared/KeyRouter.h"
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayViewer.h"
 
 namespace racer {
 namespace {
 
-using Kind = ViewerRequest::Kind;
-
 Replay committedRun(const std::string& file) {
     std::ifstream in(std::string(RACER_TEST_RUNS_DIR) + "/" + file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    auto parsed = parseReplay(text.str());
-    if (auto* error = std::get_if<ReplayFileError>(&parsed)) {
-        ADD_FAILURE() << file << ": line " << error->line << ": " << error->what;
-        return {};
-    }
-    return std::get<Replay>(std::move(parsed));
+    return std::get<Replay>(parseReplay(text.str()));
 }
 
-// A session on its own game thread, with what it reported.
-class Watched {
+class NoEffects final : public KeyEffects {
   public:
-    Watched(const Replay& replay, ViewerOptions options)
-        : platform_(GameClock(clock_, clock_.processMilliseconds(), 0), control_) {
-        start(replay, options);
+    void cycleDisplayMode() override {}
+    void endProgram() override {}
+};
+
+// A session on a clock that never moves, on a game thread of its own, with the statuses it
+// told kept in order; the window's side through a key router, as a backend has it.
+class WatchedReplay {
+  public:
+    WatchedReplay(Replay replay, ReplaySpeed speed, bool lookAhead = false)
+        : platform_(GameClock(clock_, 0, 0), control_),
+          session_(
+              std::move(replay), "run.rpl", platform_, ViewerOptions{speed, 0, lookAhead},
+              [this](const ViewerStatus& status) {
+                  const std::lock_guard lock(mutex_);
+                  told_.push_back(status);
+                  changed_.notify_all();
+              },
+              [this](const ReplayOutcome& /*outcome*/, const std::string& /*line*/) {
+                  const std::lock_guard lock(mutex_);
+                  ++ends_;
+              }),
+          link_(platform_.windowLink()),
+          router_(link_.keys, control_, effects_) {
+        router_.setViewer(&session_.requests());
+        game_ = std::thread([this] {
+            try {
+                session_.run();
+            } catch (const ThreadedPlatform::Stopped&) {
+                // The test is over.
+            }
+        });
     }
-    ~Watched() {
+    WatchedReplay(const WatchedReplay&) = delete;
+    WatchedReplay& operator=(const WatchedReplay&) = delete;
+    ~WatchedReplay() {
         control_.requestStop();
         game_.join();
     }
-    Watched(const Watched&) = delete;
-    Watched& operator=(const Watched&) = delete;
 
-    RunControl& control() { return control_; }
-    void ask(ViewerRequest request) {
-        session_->requests().post(request);
-        control_.notifyHolder();
-    }
-    // Waits for a status that satisfies `wanted`, at most 60 s (a sanitizer's build is slow);
-    // the last one reported.
-    ViewerStatus waitFor(const std::function<bool(const ViewerStatus&)>& wanted) {
+    // The first status told from the `from`th on that `test` accepts, and its place; fails
+    // the test after ten seconds.
+    std::pair<ViewerStatus, std::size_t> awaitStatus(
+        const std::function<bool(const ViewerStatus&)>& test, std::size_t from = 0) {
         std::unique_lock lock(mutex_);
-        const bool came = changed_.wait_for(lock, std::chrono::seconds(60),
-                                            [&] { return status_ && wanted(*status_); });
-        EXPECT_TRUE(came) << "last status: " << (status_ ? viewerStatusText(*status_) : "none");
-        return status_.value_or(ViewerStatus{});
+        std::size_t seen = from;
+        const bool found = changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (; seen < told_.size(); ++seen) {
+                if (test(told_[seen])) {
+                    return true;
+                }
+            }
+            return false;
+        });
+        EXPECT_TRUE(found) << "no such status among the " << told_.size() << " told, the last "
+                           << (told_.empty() ? "" : viewerStatusText(told_.back()));
+        return found ? std::pair{told_[seen], seen + 1} : std::pair{ViewerStatus{}, seen};
     }
-    std::optional<std::string> endLine() {
-        const std::lock_guard lock(mutex_);
-        return endLine_;
-    }
+
+    KeyRouter& router() { return router_; }
+    // How often the end was told.
     int ends() {
         const std::lock_guard lock(mutex_);
         return ends_;
     }
-    // The last frame handed to the window.
-    FramePixels shown() { return platform_.windowLink().frames.latest(); }
+    RunControl& control() { return control_; }
+    // The newest frame handed to the window.
+    const FramePixels& shown() { return link_.frames.latest(); }
 
   private:
-    void start(const Replay& replay, ViewerOptions options) {
-        session_.emplace(
-            replay, "run.rpl", platform_, options,
-            [this](const ViewerStatus& status) {
-                {
-                    const std::lock_guard lock(mutex_);
-                    status_ = status;
-                }
-                changed_.notify_all();
-            },
-            [this](const ReplayOutcome& /*outcome*/, const std::string& line) {
-                const std::lock_guard lock(mutex_);
-                endLine_ = line;
-                ++ends_;
-            });
-        game_ = std::thread([this] {
-            try {
-                session_->run();
-            } catch (const ThreadedPlatform::Stopped&) {
-                // The stop at the end of each test.
-            }
-        });
-    }
-
-    SystemClockSource clock_;
+    ManualClockSource clock_;
     RunControl control_;
     ThreadedPlatform platform_;
-    std::optional<ViewerSession> session_;
-    std::thread game_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::optional<ViewerStatus> status_;
-    std::optional<std::string> endLine_;
+    std::vector<ViewerStatus> told_;
     int ends_ = 0;
+    ViewerSession session_;
+    WindowLink link_;
+    NoEffects effects_;
+    KeyRouter router_;
+    std::thread game_;
 };
+
+// As fast as it can the window is shown a frame now and then, by the clock; the end is always
+// shown, the first time and again after the replay is watched from its start once more.
+TEST(ViewerSession, ShowsTheLastFrameAtEveryEnd) {
+    const Replay replay = committedRun("level-change-both-ways.rpl");
+    FramePixels last{};
+    ASSERT_TRUE(verifyReplay(replay, {}, &last).matched());
+    WatchedReplay watched(replay, ReplaySpeed::unlimited());
+
+    auto [ended, next] = watched.awaitStatus([](const ViewerStatus& s) { return s.ended; });
+    EXPECT_EQ(ended.endLine, "run.rpl: verified 221 passes and 35 keys");
+    EXPECT_EQ(ended.pass, 220U);
+    EXPECT_TRUE(ended.matched);
+    EXPECT_TRUE(watched.shown() == last) << "the first end";
+
+    watched.router().request({ViewerRequest::Kind::Start});
+    std::tie(std::ignore, next) =
+        watched.awaitStatus([](const ViewerStatus& s) { return !s.ended && s.pass == 0; }, next);
+    std::tie(ended, next) =
+        watched.awaitStatus([](const ViewerStatus& s) { return s.ended; }, next);
+    EXPECT_EQ(ended.pass, 220U);
+    EXPECT_TRUE(watched.shown() == last) << "the end reached again";
+    EXPECT_EQ(watched.ends(), 1) << "the end is told once";
+}
+
+// At the recorded pace on a clock that stands still the replay waits within its first pass for
+// time to pass; paused there, it says so at once, and resumed, says that too.
+TEST(ViewerSession, TellsAPauseWithinAPass) {
+    WatchedReplay watched(committedRun("level-change-both-ways.rpl"), ReplaySpeed{});
+    const auto [playing, next] =
+        watched.awaitStatus([](const ViewerStatus& s) { return !s.paused; });
+    // Waiting for its pace: held by the clock, within a pass, until paused.
+    watched.router().togglePause();
+    const auto [paused, after] =
+        watched.awaitStatus([](const ViewerStatus& s) { return s.paused; }, next);
+    EXPECT_FALSE(playing.ended);
+    EXPECT_FALSE(paused.ended);
+    watched.router().togglePause();
+    watched.awaitStatus([](const ViewerStatus& s) { return !s.paused; }, after);
+}
 
 // What a headless viewer shows at a pass boundary, or at the end; one viewer for every look,
 // going on from the boundaries it keeps.
@@ -136,31 +178,16 @@ class Headless {
     ReplayViewer viewer_;
 };
 
-TEST(ViewerSession, AsFastAsItCanItEndsAsAVerificationSays) {
-    const Replay replay = committedRun("level-change-both-ways.rpl");
-    Watched watched(replay, {ReplaySpeed::unlimited(), 0, true});
-    const ViewerStatus ended = watched.waitFor([](const ViewerStatus& s) { return s.ended; });
-    EXPECT_TRUE(ended.matched);
-    EXPECT_EQ(ended.endLine, "run.rpl: " + describe(verifyReplay(ReplayQueue(replay))));
-    EXPECT_EQ(watched.endLine(), ended.endLine);
-    EXPECT_EQ(watched.shown(), Headless(replay).frameAt(std::nullopt));
-
-    // Back to the start and to the end again: the end is told once.
-    watched.ask({Kind::Start});
-    watched.waitFor([](const ViewerStatus& s) { return !s.ended && s.pass == 0; });
-    watched.ask({Kind::End});
-    watched.waitFor([](const ViewerStatus& s) { return s.ended; });
-    EXPECT_EQ(watched.ends(), 1);
-}
-
+// Paused, with the look-ahead running beside it, every request is taken at once and shows the
+// frame a headless viewer draws at the pass it tells; a step goes exactly one pass on.
 TEST(ViewerSession, PausedItStepsAndSeeksToTheFramesAHeadlessViewerDraws) {
+    using Kind = ViewerRequest::Kind;
     const Replay replay = committedRun("idle-race-rival-level.rpl");
-    Watched watched(replay, {ReplaySpeed(), 0, true});
-    watched.control().pause();
-    const ViewerStatus held = watched.waitFor([](const ViewerStatus& s) { return s.paused; });
-    ASSERT_GT(held.passes, 40U);
+    WatchedReplay watched(replay, ReplaySpeed{}, true);
+    watched.router().togglePause();
+    auto [last, next] = watched.awaitStatus([](const ViewerStatus& s) { return s.paused; });
+    ASSERT_GT(last.passes, 40U);
 
-    // Each request names the pass it must land on, from where the one before it left off.
     struct Move {
         const char* what;
         ViewerRequest request;
@@ -175,18 +202,19 @@ TEST(ViewerSession, PausedItStepsAndSeeksToTheFramesAHeadlessViewerDraws) {
         {"to a time", {Kind::SeekTo, 15'000}},
     };
     Headless headless(replay);
-    ViewerStatus last = held;
     for (const Move& move : moves) {
         SCOPED_TRACE(move.what);
         const ViewerStatus before = last;
-        watched.ask(move.request);
+        watched.router().request(move.request);
         // A step lands one pass on; any other move somewhere else than where it was.
-        last = watched.waitFor([&](const ViewerStatus& s) {
-            return move.request.kind == Kind::Step ? s.pass == before.pass + 1 : s != before;
-        });
+        std::tie(last, next) = watched.awaitStatus(
+            [&](const ViewerStatus& s) {
+                return move.request.kind == Kind::Step ? s.pass == before.pass + 1 : s != before;
+            },
+            next);
         EXPECT_TRUE(last.paused);
-        EXPECT_EQ(watched.shown(),
-                  headless.frameAt(last.ended ? std::nullopt : std::optional(last.pass)));
+        EXPECT_TRUE(watched.shown() ==
+                    headless.frameAt(last.ended ? std::nullopt : std::optional(last.pass)));
     }
 }
 

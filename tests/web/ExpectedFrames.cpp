@@ -8,6 +8,13 @@
 //   web_expected_frames walls LEVEL      1 where the wall sweep paints on LEVEL, 0 elsewhere
 //   web_expected_frames replay FILE      the frame a replay file ends on, replayed headless, and
 //                                        whether it matched its recording
+//   web_expected_frames replay-at FILE P the frame at pass boundary P (0 is the start, P the end
+//                                        of pass P - 1) of a replay from its start, headless,
+//                                        with the boundary's recorded time and the replay's
+//                                        passes and length; P as tMS is the last boundary at
+//                                        or before MS of recorded time
+//   web_expected_frames viewer-keys      the viewer's keys as the page is handed them: pairs of
+//                                        keys and action
 //
 // Every object also carries the palette as 0xRRGGBB values. Frames are hexadecimal palette
 // indices, row by row from the top-left pixel.
@@ -22,9 +29,14 @@
 #include <variant>
 #include <vector>
 
+#include "game/GameLoop.h"
+#include "game/core/GameState.h"
+#include "platform/headless/ScriptedPlatform.h"
 #include "platform/shared/Frame.h"
+#include "platform/shared/KeyGuide.h"
 #include "replay/ReplayFormat.h"
 #include "replay/ReplayPlayer.h"
+#include "replay/ReplayTimeline.h"
 #include "tests/support/ExpectedScreens.h"
 
 namespace racer {
@@ -82,18 +94,101 @@ int walls(int level) {
     return 0;
 }
 
-int replay(const std::string& path) {
+std::variant<Replay, int> readReplay(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
-    const auto parsed = parseReplay(text.str());
+    auto parsed = parseReplay(text.str());
     if (const auto* error = std::get_if<ReplayFileError>(&parsed)) {
         std::fprintf(stderr, "%s: line %d: %s\n", path.c_str(), error->line, error->what.c_str());
         return 1;
     }
+    return std::get<Replay>(std::move(parsed));
+}
+
+int replay(const std::string& path) {
+    const auto read = readReplay(path);
+    if (const int* failed = std::get_if<int>(&read)) {
+        return *failed;
+    }
     FramePixels last{};
-    const ReplayOutcome outcome = verifyReplay(std::get<Replay>(parsed), {}, &last);
+    const ReplayOutcome outcome = verifyReplay(std::get<Replay>(read), {}, &last);
     print(last, std::string(", \"matched\": ") + (outcome.matched() ? "true" : "false"));
+    return 0;
+}
+
+// A headless stage whose end leaves the game: the replay has run out before the boundary.
+class StopStage final : public ReplayStage {
+  public:
+    struct Ended {};
+    PlatformCore& platform() override { return platform_; }
+    void poll() override {}
+    void paceTo(std::uint64_t /*recordedMs*/) override {}
+    [[noreturn]] void end(const ReplayOutcome& /*outcome*/) override { throw Ended{}; }
+
+  private:
+    ScriptedPlatform platform_;
+};
+
+// A plain replay from the start, by the replay player, to the boundary: what the page's viewer
+// must show when it stands there, however it got there.
+int replayAt(const std::string& path, const std::string& where) {
+    const auto read = readReplay(path);
+    if (const int* failed = std::get_if<int>(&read)) {
+        return *failed;
+    }
+    const Replay& replay = std::get<Replay>(read);
+    const ReplayTimeline timeline(replay);
+    const std::uint64_t boundary =
+        where.starts_with('t') ? timeline.boundaryAt(std::strtoull(where.c_str() + 1, nullptr, 10))
+                               : std::strtoull(where.c_str(), nullptr, 10);
+    if (boundary >= timeline.boundaries()) {
+        std::fprintf(stderr, "%s has boundaries 0 to %llu\n", path.c_str(),
+                     static_cast<unsigned long long>(timeline.boundaries() - 1));
+        return 1;
+    }
+    StopStage stage;
+    ReplayPlayer player(replay, stage);
+    GameState state;
+    FramePixels frame{};
+    stage.platform().frame().snapshot(frame);
+    std::uint64_t reached = 0;
+    struct Reached {};
+    try {
+        if (boundary > 0) {
+            runGame(state, player, [&](GamePhase ran, GamePhase next, const GameState& s) {
+                player.afterPhase(ran, next, s);
+                if (next == GamePhase::SceneRedraw && ++reached == boundary) {
+                    stage.platform().frame().snapshot(frame);
+                    throw Reached{};
+                }
+            });
+        }
+    } catch (const Reached&) {
+        // The frame as the boundary leaves it.
+    } catch (const StopStage::Ended&) {
+        std::fprintf(stderr, "%s ends at boundary %llu\n", path.c_str(),
+                     static_cast<unsigned long long>(reached));
+        return 1;
+    }
+    const auto number = [](std::uint64_t n) { return std::to_string(n); };
+    print(frame, ", \"boundary\": " + number(boundary) +
+                     ", \"boundaryMs\": " + number(timeline.boundaryMs(boundary)) +
+                     ", \"passes\": " + number(timeline.boundaries() - 1) +
+                     ", \"totalMs\": " + number(timeline.totalMs()));
+    return 0;
+}
+
+int viewerKeys() {
+    std::printf("{\"keys\": [");
+    bool first = true;
+    for (const KeyGuideEntry& entry : kViewerKeyGuide) {
+        std::printf("%s[\"%.*s\", \"%.*s\"]", first ? "" : ", ",
+                    static_cast<int>(entry.keys.size()), entry.keys.data(),
+                    static_cast<int>(entry.action.size()), entry.action.data());
+        first = false;
+    }
+    std::printf("]}\n");
     return 0;
 }
 
@@ -118,8 +213,14 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "replay") {
         return racer::replay(args[1]);
     }
+    if (args.size() == 3 && args[0] == "replay-at") {
+        return racer::replayAt(args[1], args[2]);
+    }
+    if (args.size() == 1 && args[0] == "viewer-keys") {
+        return racer::viewerKeys();
+    }
     std::fprintf(stderr,
                  "usage: web_expected_frames screen [KEY...] | digit D | car MODEL X Y | "
-                 "walls LEVEL | replay FILE\n");
+                 "walls LEVEL | replay FILE | replay-at FILE PASS|tMS | viewer-keys\n");
     return 2;
 }

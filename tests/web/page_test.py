@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from devtools import ALT, CTRL, META, SHIFT, Page, PageError  # noqa: E402
@@ -53,8 +54,9 @@ class Expected:
         if args not in self.cache:
             out = subprocess.run([self.tool, *args], check=True, capture_output=True, text=True)
             data = json.loads(out.stdout)
-            data["frame"] = bytes.fromhex(data["frame"])
-            self.palette = data["palette"]
+            if "frame" in data:
+                data["frame"] = bytes.fromhex(data["frame"])
+                self.palette = data["palette"]
             self.cache[args] = data
         return self.cache[args]
 
@@ -881,6 +883,264 @@ def replays(page, expected):
 
 
 
+# The replay viewer ----------------------------------------------------------------------------
+
+IDLE_RACE = "idle-race-rival-level.rpl"
+LEVELS_RUN = "level-change-both-ways.rpl"
+
+
+def run_path(name):
+    return os.path.abspath(os.path.join(ARGS.runs, name))
+
+
+def open_replay(page, path, chooser="#replay-file"):
+    """Opens a replay file as a player does, with a chooser of the page (the ended page's, after
+    Ctrl+Break, unless another is named), and waits for the replay's bar to say where it
+    stands."""
+    if chooser == "#replay-file":
+        page.press_modifier("Control", CTRL, "Pause", CTRL)
+        page.wait_for("racer.ended && document.getElementById('replay-file') !== null",
+                      "the ended page's chooser")
+    node = page.call("DOM.querySelector", selector=chooser,
+                     nodeId=page.call("DOM.getDocument")["root"]["nodeId"])["nodeId"]
+    seen = len(page.navigations)
+    page.call("DOM.setFileInputFiles", files=[path], nodeId=node)
+    page.wait_for_navigation(seen, f"the page reloading into {os.path.basename(path)}")
+    page.wait_until_running()
+    page.wait_for("racer.replaying && racer.viewer !== null && "
+                  "!document.getElementById('viewer-bar').hidden", "the replay's bar")
+
+
+def viewer(page):
+    return page.evaluate("racer.viewer")
+
+
+def at_boundary(expected, path, where):
+    """The headless replay from the start to a boundary (a number, or "tMS" for the last one at
+    or before a time): its frame and the boundary's pass and time."""
+    return expected.run("replay-at", path, str(where))
+
+
+def expect_replay_frame(page, expected, path, boundary, what):
+    want = expected.rgb(at_boundary(expected, path, boundary)["frame"])
+    wait_for_canvas(page, lambda f: region_diff(f, want, (0, 0, W, H), what), what)
+
+
+def expect_last_frame(page, expected, path, what):
+    want = expected.rgb(expected.run("replay", path)["frame"])
+    wait_for_canvas(page, lambda f: region_diff(f, want, (0, 0, W, H), what), what)
+
+
+def settled(page, test, what, timeout=20.0):
+    """The bar's status once `test` (JavaScript over `v`, the status) holds."""
+    page.wait_for(f"(v => v !== null && ({test}))(racer.viewer)", what, timeout=timeout)
+    return viewer(page)
+
+
+def end_line(path):
+    """The line the desktop's --verify gives for a committed run, by its name alone; without
+    the program, its start."""
+    name = os.path.basename(path)
+    if not ARGS.program:
+        return f"{name}: verified"
+    verified = subprocess.run([ARGS.program, "--verify", name], cwd=os.path.dirname(path),
+                              capture_output=True, text=True,
+                              env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+    return verified.stdout.strip()
+
+
+def viewer_speed(page, expected):
+    """Faster than recorded, at 8x and as fast as it can, a replay reaches the same last picture
+    as the headless replay (and so as at 1x); the speed shows on the bar. Prints how long each
+    took against the replay's own length."""
+    path = run_path(IDLE_RACE)
+    open_replay(page, path)
+    for _ in range(3):
+        page.press("+", SHIFT)
+    status = settled(page, "v.speed === '8x'", "8x after + three times")
+    if page.evaluate("document.getElementById('viewer-speed').innerText") != "8x":
+        raise PageError("the bar does not show 8x")
+    started = time.monotonic()
+    status = settled(page, "v.ended", "the end at 8x", timeout=60)
+    at8 = time.monotonic() - started
+    if not status["matched"] or page.evaluate("racer.replayEnded") != "matched":
+        raise PageError(f"at 8x the replay ended with {status['text']!r}")
+    expect_last_frame(page, expected, path, "the last picture at 8x")
+    # Play again, then as fast as it can with the bar's Faster.
+    page.evaluate("document.getElementById('viewer-again').click()")
+    settled(page, "!v.ended && v.pass < 5", "the replay from its start")
+    for _ in range(2):
+        page.evaluate("document.getElementById('viewer-faster').click()")
+    settled(page, "v.speed === 'max'", "max after Faster twice")
+    started = time.monotonic()
+    status = settled(page, "v.ended", "the end as fast as it can", timeout=60)
+    at_max = time.monotonic() - started
+    if not status["matched"]:
+        raise PageError(f"as fast as it can the replay ended with {status['text']!r}")
+    expect_last_frame(page, expected, path, "the last picture as fast as it can")
+    length = status["totalMs"] / 1000
+    print(f"  {IDLE_RACE} ({length:.1f} s recorded): 8x from the first status to the end"
+          f" {at8:.1f} s, as fast as it can from pass < 5 {at_max:.1f} s")
+
+
+def viewer_seek(page, expected):
+    """Paused, a seek back and forward with the keys, to the start and to the end, and a drag
+    of the bar's timeline each land on the frame a headless replay from the start draws at the
+    pass the bar shows, and at the boundary the time asks for. The timeline seeks a few times a
+    second at most while dragged."""
+    path = run_path(IDLE_RACE)
+    open_replay(page, path)
+    settled(page, "v.ms > 2000", "the replay under way")
+    page.press("Pause")
+    before = settled(page, "v.paused", "the replay paused")
+    # Forward: the last boundary at or before 10 s on, at least the next one.
+    page.press("ArrowRight")
+    after = settled(page, f"v.pass !== {before['pass']}", "a seek forward")
+    want = max(at_boundary(expected, path, f"t{before['ms'] + 10000}")["boundary"],
+               before["pass"] + 1)
+    if after["pass"] != want or not after["paused"]:
+        raise PageError(f"10 s on from {before['text']!r} the bar shows {after['text']!r},"
+                        f" want pass {want}, paused")
+    expect_replay_frame(page, expected, path, after["pass"], f"forward to pass {after['pass']}")
+    # Back, from a boundary: at least the one before.
+    before = after
+    page.press("ArrowLeft")
+    after = settled(page, f"v.pass !== {before['pass']}", "a seek back")
+    want = min(at_boundary(expected, path, f"t{max(before['ms'] - 10000, 0)}")["boundary"],
+               before["pass"] - 1)
+    if after["pass"] != want:
+        raise PageError(f"10 s back from {before['text']!r} the bar shows {after['text']!r},"
+                        f" want pass {want}")
+    expect_replay_frame(page, expected, path, after["pass"], f"back to pass {after['pass']}")
+    # The timeline, dragged with the mouse forward and then back.
+    track = rect_of(page, "#viewer-timeline")
+    y = track[1] + track[3] / 2
+    for start, end in ((0.2, 0.8), (0.7, 0.3)):
+        seeks = page.evaluate("racer.barSeeks")
+        began = time.monotonic()
+        x0, x1 = track[0] + start * track[2], track[0] + end * track[2]
+        page.call("Input.dispatchMouseEvent", type="mousePressed", x=x0, y=y, button="left",
+                  buttons=1, clickCount=1)
+        for i in range(1, 21):
+            page.call("Input.dispatchMouseEvent", type="mouseMoved", x=x0 + (x1 - x0) * i / 20,
+                      y=y, button="left", buttons=1)
+            time.sleep(0.02)
+        page.call("Input.dispatchMouseEvent", type="mouseReleased", x=x1, y=y, button="left",
+                  buttons=0, clickCount=1)
+        dragged = time.monotonic() - began
+        value = int(page.evaluate("document.getElementById('viewer-timeline').value"))
+        want = at_boundary(expected, path, f"t{value}")["boundary"]
+        after = settled(page, f"v.pass === {want}", f"the timeline let go at {value} ms")
+        sent = page.evaluate("racer.barSeeks") - seeks
+        # One when the drag starts, one every 200 ms of it at most, one where it is let go.
+        if not 1 <= sent <= dragged / 0.2 + 2:
+            raise PageError(f"a drag of {dragged:.2f} s sent {sent} seeks")
+        expect_replay_frame(page, expected, path, want, f"the timeline let go at pass {want}")
+        if not after["paused"]:
+            raise PageError("the timeline ended the pause")
+    # The start and the end.
+    page.press("Home")
+    settled(page, "v.pass === 0", "the start")
+    expect_replay_frame(page, expected, path, 0, "the start")
+    page.press("End")
+    status = settled(page, "v.ended", "the end")
+    if not status["matched"]:
+        raise PageError(f"the end says {status['text']!r}")
+    expect_last_frame(page, expected, path, "the end")
+
+
+def viewer_step(page, expected):
+    """Paused, the step key and the bar's Step each advance the shown pass by exactly one, with
+    the frame a headless replay draws there; playing, they do not step."""
+    path = run_path(IDLE_RACE)
+    open_replay(page, path)
+    settled(page, "v.ms > 2000", "the replay under way")
+    page.evaluate("document.getElementById('viewer-play').click()")
+    settled(page, "v.paused", "paused by the bar's Pause")
+    if page.evaluate("document.getElementById('viewer-play').innerText") != "Play":
+        raise PageError("paused, the bar does not offer Play")
+    # From a boundary, where a seek leaves it.
+    page.press("ArrowRight")
+    status = settled(page, "v.pass > 100", "a seek forward")
+    for how in ("the step key", "the bar's Step", "the step key again"):
+        before = status["pass"]
+        if "Step" in how:
+            page.evaluate("document.getElementById('viewer-step').click()")
+        else:
+            page.press(".")
+        status = settled(page, f"v.pass !== {before}", f"a step by {how}")
+        if status["pass"] != before + 1 or not status["paused"]:
+            raise PageError(f"{how} went from pass {before} to {status['text']!r}")
+        expect_replay_frame(page, expected, path, status["pass"], f"{how} to pass {status['pass']}")
+    # Play goes on from there.
+    page.evaluate("document.getElementById('viewer-play').click()")
+    settled(page, f"!v.paused && v.pass > {status['pass'] + 5}", "the replay playing on")
+
+
+def viewer_end(page, expected):
+    """The end is told on the bar, in the desktop's words, beside Play again and Open another,
+    under the picture and never over it; Play again watches the replay again from its start to
+    the same end; Open another opens a replay that departs from its recording, which the bar
+    says in the same place."""
+    path = run_path(LEVELS_RUN)
+    open_replay(page, path)
+    line = end_line(path)
+    for attempt in ("first", "again"):
+        page.press("End")
+        status = settled(page, "v.ended", f"the end, {attempt}", timeout=60)
+        said = page.evaluate("document.getElementById('viewer-where').innerText")
+        if not status["matched"] or not said.startswith(line) or said != status["text"]:
+            raise PageError(f"the {attempt} end says {said!r}, the desktop {line!r}")
+        shown = page.evaluate("['viewer-again', 'viewer-open', 'viewer-play']"
+                              ".map(id => document.getElementById(id).offsetParent !== null)")
+        if shown != [True, True, False]:
+            raise PageError(f"ended, Play again, Open another and Pause are shown: {shown}")
+        for name in ("#viewer-where", "#viewer-again", "#viewer-open", "#viewer-bar"):
+            if overlaps(rect_of(page, name), rect_of(page, "#screen")):
+                raise PageError(f"{name} lies over the picture")
+        expect_last_frame(page, expected, path, f"the last picture, {attempt}")
+        if attempt == "first":
+            page.evaluate("document.getElementById('viewer-again').click()")
+            status = settled(page, "!v.ended && !v.paused", "Play again")
+            if status["pass"] > 20:
+                raise PageError(f"Play again starts at {status['text']!r}")
+            settled(page, f"v.pass > {status['pass']}", "the replay playing again")
+    # A replay whose recording the run departs from: a checkpoint of pass 5 changed, and the
+    # file's checksums made right again, as a different build of the game would write it.
+    work = tempfile.mkdtemp(prefix="racer-viewer-")
+    try:
+        lines = open(path).read().split("\n")
+        at = next(i for i, l in enumerate(lines) if l.startswith("p 5 "))
+        checkpoint = lines[at].split(" ")
+        checkpoint[2] = ("0" if checkpoint[2][0] != "0" else "1") + checkpoint[2][1:]
+        lines[at] = " ".join(checkpoint)
+        block = b""
+        for i, l in enumerate(lines):
+            if l.startswith("s ") or l.startswith("end "):
+                fields = l.split(" ")
+                fields[-1] = f"{zlib.crc32(block):08x}"
+                lines[i] = " ".join(fields)
+                block = b""
+            else:
+                block += (l + "\n").encode()
+        departing = os.path.join(work, "departing.rpl")
+        with open(departing, "w") as f:
+            f.write("\n".join(lines))
+        open_replay(page, departing, chooser="#viewer-file")
+        status = settled(page, "v.ended", "the departure", timeout=60)
+        said = page.evaluate("(e => [e.innerText, e.className])"
+                             "(document.getElementById('viewer-where'))")
+        if (status["matched"] or "departing.rpl" not in said[0] or "departs" not in said[0]
+                or "pass 5" not in said[0] or "departed" not in said[1]):
+            raise PageError(f"a departing replay ends with {said}")
+        if page.evaluate("racer.replayEnded") != "departed":
+            raise PageError("the departure is not told as one")
+        if not page.evaluate("document.getElementById('failure').hidden"):
+            raise PageError("the departure is told over the picture")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 # The page speaks to a new player -----------------------------------------------------------------
 
 def program_keys():
@@ -889,7 +1149,8 @@ def program_keys():
     if ARGS.program:
         usage = subprocess.run([ARGS.program, "--help"], capture_output=True, text=True,
                                check=True).stdout
-        lines = usage.split("\nKeys:\n", 1)[1].splitlines()
+        # The game's keys: the lines after "Keys:" up to the next blank one.
+        lines = usage.split("\nKeys:\n", 1)[1].split("\n\n", 1)[0].splitlines()
         # Two spaces or more part the keys from the action.
         return [tuple(part.strip() for part in line.strip().split("  ", 1)) for line in lines
                 if line.strip()]
@@ -899,14 +1160,28 @@ def program_keys():
             for row in table.splitlines()[2:]]
 
 
+def viewer_keys(expected):
+    """The viewer's keys as the program's one list gives them: (keys, action) pairs in order.
+    Where the desktop program's usage lists them too, it lists each of them."""
+    pairs = [tuple(pair) for pair in expected.run("viewer-keys")["keys"]]
+    if ARGS.program:
+        usage = subprocess.run([ARGS.program, "--help"], capture_output=True, text=True,
+                               check=True).stdout
+        if pairs[0][1] in usage:
+            for keys, action in pairs:
+                if not any(keys in line and action in line for line in usage.splitlines()):
+                    raise PageError(f"the usage lists the viewer's keys without {keys}: {action}")
+    return pairs
+
+
 def keys_line_words(pairs):
     line = ", ".join(f"{action} with {keys}" for keys, action in pairs)
     return line[0].upper() + line[1:] + "."
 
 
-def panel_pairs(page):
+def panel_pairs(page, rows="#keys-rows"):
     return [tuple(row) for row in page.evaluate(
-        "[...document.querySelectorAll('#keys-rows tr')]"
+        f"[...document.querySelectorAll('{rows} tr')]"
         ".map(r => [r.cells[0].innerText.trim(), r.cells[1].innerText.trim()])")]
 
 
@@ -922,7 +1197,8 @@ def overlaps(a, b):
 def keys_guide(page, expected):
     """A first visit names the keys in one line, the program's own list, as a bar over the
     selection page's bottom edge where the picture fills the page; the first key sends it away
-    for good. F1 and the Keys button open the same list, which holds the game until it closes."""
+    for good. F1 and the Keys button open the same list, and the keys of a replay being watched
+    beside it; the list holds the game until it closes."""
     pairs = program_keys()
     if len(pairs) < 5:
         raise PageError(f"the program lists the keys {pairs}")
@@ -949,6 +1225,11 @@ def keys_guide(page, expected):
                   "the list of keys open, its button focused")
     if panel_pairs(page) != pairs:
         raise PageError(f"the Keys panel lists {panel_pairs(page)}, the program {pairs}")
+    # Beside them, the keys of a replay being watched, the same list as the program's.
+    watching = viewer_keys(expected)
+    if panel_pairs(page, "#viewer-keys-rows") != watching:
+        raise PageError(f"the Keys panel lists the viewer's keys as"
+                        f" {panel_pairs(page, '#viewer-keys-rows')}, the program {watching}")
     live_polls_standing_still(page, "the game held while the list of keys is open")
     # Its keys are the page's: 6 turns no page, Escape closes it.
     page.press("6")
@@ -1333,6 +1614,35 @@ def readable(page, expected):
                               ".map(e => e.tagName + (e.getAttribute('href') ? ' href' : ''))")
         if kinds != ["BUTTON", "A href", "BUTTON", "BUTTON"]:
             raise PageError(f"the ended page's controls are {kinds}: buttons must be buttons")
+        # A replay's bar, playing and ended; Enter presses the control in focus.
+        open_replay(desk, run_path(LEVELS_RUN))
+        contrast_report(desk, "a replay's bar", seen)
+        tab_through(desk, ["viewer-timeline", "viewer-play", "viewer-step", "viewer-slower",
+                           "viewer-faster", "viewer-keys"], "a replay's bar")
+        desk.evaluate("document.getElementById('viewer-play').focus()")
+        desk.press("Enter")
+        settled(desk, "v.paused", "the replay paused with Enter on the bar's Pause")
+        desk.press("End")
+        settled(desk, "v.ended", "the replay's end")
+        contrast_report(desk, "a replay's end on its bar", seen)
+        tab_through(desk, ["viewer-timeline", "viewer-again", "viewer-open", "viewer-keys"],
+                    "a replay's end on its bar")
+        # The bar's Keys opens the list, with the viewer's keys, and the focus comes back to it.
+        desk.evaluate("(b => { b.focus(); b.click(); })(document.getElementById('viewer-keys'))")
+        desk.wait_for("racer.keysPanel && document.querySelectorAll('#viewer-keys-rows tr')"
+                      ".length > 0", "the list of keys from the bar")
+        contrast_report(desk, "the list of keys over a replay", seen)
+        covered = desk.evaluate(
+            "(p => { const r = p.getBoundingClientRect(); const out = [];"
+            " for (let i = 1; i < 10; i++) for (let j = 1; j < 10; j++) {"
+            " const e = document.elementFromPoint(r.x + r.width * i / 10, r.y + r.height * j / 10);"
+            " if (!p.contains(e)) out.push(e ? e.id || e.tagName : null); } return out; })"
+            "(document.getElementById('keys-panel'))")
+        if covered:
+            raise PageError(f"the list of keys lies under {sorted(set(map(str, covered)))}")
+        desk.press("Escape")
+        desk.wait_for("!racer.keysPanel && document.activeElement.id === 'viewer-keys'",
+                      "the list closed, the focus back on the bar's Keys")
     page.call("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=2,
               mobile=True)
     page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
@@ -1407,7 +1717,8 @@ CASES = {f.__name__: f for f in
          (selection_pages, race_start_and_move, display_modes, pause, ctrl_break,
           ctrl_break_countdown, browser_keys, hidden_page, no_test_object, pixel_ratios,
           full_screen_bursts, touch_pad, game_pad, game_pad_other_layout, replays, keys_guide,
-          keys_guide_touch, play_again, share, file_handler, readable)}
+          keys_guide_touch, play_again, share, file_handler, readable, viewer_speed,
+          viewer_seek, viewer_step, viewer_end)}
 
 
 def main():

@@ -1,6 +1,6 @@
 // Runs the page's script outside a browser, hands it the tables the page's C++ side hands it at
-// start, and fails when the script reads a key's flags, its text, the touch pad, a game pad or
-// the layout otherwise than the tables say.
+// start, and fails when the script reads a key's flags, its text, the touch pad, a game pad, the
+// layout or a replay's bar otherwise than the tables say.
 'use strict';
 const fs = require('fs');
 const vm = require('vm');
@@ -19,10 +19,15 @@ const expect = function(what, got, want) {
 // A page of stand-ins: elements that keep their styles, children and listeners.
 const element = function(tag) {
   return {
-    tag: tag, style: {}, children: [], listeners: {}, hidden: false, attributes: {},
+    tag: tag, style: {}, children: [], listeners: {}, hidden: false, attributes: {}, dataset: {},
     classList: {names: new Set(), add(n) { this.names.add(n); }, remove(n) { this.names.delete(n); },
-                contains(n) { return this.names.has(n); }},
+                contains(n) { return this.names.has(n); },
+                toggle(n, on) { if (on) { this.names.add(n); } else { this.names.delete(n); } }},
     appendChild(child) { this.children.push(child); return child; },
+    append(...nodes) { this.children.push(...nodes); },
+    after() {},
+    contains(other) { return other === this; },
+    focus() {},
     setAttribute(name, value) { this.attributes[name] = value; },
     addEventListener(type, listener) { this.listeners[type] = listener; },
     getContext() {
@@ -34,6 +39,8 @@ const memory = new ArrayBuffer(1 << 16);
 const windowListeners = {};
 const keyDowns = [];
 const padKeys = [];
+const barRequests = [];
+const elements = {};
 let gamepads = [];
 const context = {
   console: console, TextEncoder: TextEncoder, TextDecoder: TextDecoder, JSON: JSON,
@@ -44,7 +51,15 @@ const context = {
   document: {
     body: element('body'), hidden: false, fullscreenElement: null,
     documentElement: {clientWidth: 800, clientHeight: 600},
-    getElementById(id) { return id === 'screen' ? context.canvas : element('div'); },
+    getElementById(id) {
+      if (id === 'screen') {
+        return context.canvas;
+      }
+      if (!elements[id]) {
+        elements[id] = element('div');
+      }
+      return elements[id];
+    },
     createElement: element,
     addEventListener() {},
   },
@@ -52,6 +67,12 @@ const context = {
   addEventListener(type, listener) { windowListeners[type] = listener; },
   _racer_page_key_down(window, bits) { keyDowns.push(bits); return 1; },
   _racer_page_pad_key(window, control, down) { padKeys.push([control, down]); },
+  _racer_page_bar_request(window, request, ms) { barRequests.push([request, ms]); },
+  _racer_page_bar_pause() {},
+  _racer_page_bar_again() {},
+  performance: {now() { return 0; }},
+  setTimeout() { return 1; },
+  clearTimeout() {},
   _racer_page_visibility() {},
   mergeInto(target, object) { context.library = object; },
   LibraryManager: {library: {}},
@@ -163,16 +184,32 @@ protocol.pad.buttons.forEach(function(standardIndex, slot) {
   }
 }
 
+// A replay's bar: each control asks what the table names, the timeline's time with a seek.
+const barControls = {'viewer-step': 'step', 'viewer-slower': 'slower', 'viewer-faster': 'faster'};
+for (const id of Object.keys(barControls)) {
+  barRequests.length = 0;
+  elements[id].listeners.click({});
+  expect('what ' + id + ' asks', barRequests, [[protocol.bar.requests[barControls[id]], 0]]);
+}
+barRequests.length = 0;
+elements['viewer-timeline'].value = '61250';
+elements['viewer-timeline'].listeners.change({});
+expect('what the timeline asks', barRequests, [[protocol.bar.requests.seekTo, 61250]]);
+
 // The layout: each box read where the table puts it.
 const layoutAt = 12288;
-const boxes = {picture: [10, 20, 640, 400], cross: [1, 2, 30, 40], keys: [5, 6, 70, 80]};
+const boxes = {picture: [10, 20, 640, 400], cross: [1, 2, 30, 40], keys: [5, 6, 70, 80],
+               bar: [10, 420, 640, 4 * protocol.bar.rowCss]};
 for (const name of Object.keys(boxes)) {
   context.HEAP32.set(boxes[name], (layoutAt >> 2) + protocol.layout[name]);
 }
+library.racer_page_viewer_bar(1);
 library.racer_page_place(layoutAt, 2, 0, 1);
 const placed = function(e) { return [e.style.left, e.style.top, e.style.width, e.style.height]; };
 expect('the cross', placed(context.PageView.cross), ['0.5px', '1px', '15px', '20px']);
 expect('the keys', placed(context.PageView.keys), ['2.5px', '3px', '35px', '40px']);
+expect('the bar', placed(elements['viewer-bar']), ['5px', '210px', '320px', protocol.bar.rowCss * 2 + 'px']);
+expect('the bar\'s rows', elements['viewer-bar'].dataset.rows, '2');
 expect('the picture', context.canvas.style.transform,
        'translate(5px, 10px) scale(' + 640 / (protocol.frame.width * 2) + ', ' +
            400 / (protocol.frame.height * 2) + ')');
