@@ -221,7 +221,10 @@ TEST(ReplayViewerWindow, SeeksAndStepsLandOnTheHeadlessFrameOfThePassInTheTitle)
     GameSession session(
         GameSession::Options{.arguments = {"--replay", file, "--start", "0:30", "--speed", "1/4"}});
     session.x().tap(XK_Pause);
-    Title title = waitForTitle(session, [](const Title& t) { return t.paused; });
+    // The start runs the replay headless to 0:30 before the title first tells anything: slow
+    // under a sanitizer, so only a hang is bounded here.
+    Title title = waitForTitle(
+        session, [](const Title& t) { return t.paused; }, 120s);
     ASSERT_TRUE(title.paused) << title.text;
     ASSERT_TRUE(title.pass) << title.text;
     EXPECT_NE(title.text.find(", 1/4x, paused"), std::string::npos) << title.text;

@@ -76,12 +76,13 @@ class WatchedReplay {
     }
 
     // The first status told from the `from`th on that `test` accepts, and its place; fails
-    // the test after ten seconds.
+    // the test after two minutes, which only a hang takes (a thread sanitizer's build runs a
+    // replay some ten times slower).
     std::pair<ViewerStatus, std::size_t> awaitStatus(
         const std::function<bool(const ViewerStatus&)>& test, std::size_t from = 0) {
         std::unique_lock lock(mutex_);
         std::size_t seen = from;
-        const bool found = changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+        const bool found = changed_.wait_for(lock, std::chrono::minutes(2), [&] {
             for (; seen < told_.size(); ++seen) {
                 if (test(told_[seen])) {
                     return true;
