@@ -108,6 +108,8 @@ void ReplayViewer::apply(const ViewerRequest& request, ReplayPace& pace, std::ui
 void ReplayViewer::takeKept(ReplayViewer&& ahead) {
     if (ahead.snapshots_.back().boundary > snapshots_.back().boundary) {
         snapshots_ = std::move(ahead.snapshots_);
+        options_.snapshotEveryMs =
+            std::max(options_.snapshotEveryMs, ahead.options_.snapshotEveryMs);
         // A viewer keeps the start at least.
         ahead.snapshots_.assign(1, snapshots_.front());
     }
@@ -173,6 +175,15 @@ void ReplayViewer::keep() {
     Run& kept = snapshots_.emplace_back(run_);
     kept.screen = canvas_->screen();
     kept.random = canvas_->random().state();
+    if (snapshots_.size() > std::max<std::size_t>(options_.mostKept, 2)) {
+        // Every other one goes, the start stays.
+        std::size_t into = 1;
+        for (std::size_t from = 2; from < snapshots_.size(); from += 2) {
+            snapshots_[into++] = std::move(snapshots_[from]);
+        }
+        snapshots_.resize(into);
+        options_.snapshotEveryMs = std::max<std::uint64_t>(options_.snapshotEveryMs * 2, 1);
+    }
 }
 
 void ReplayViewer::restore(const Run& snapshot) {

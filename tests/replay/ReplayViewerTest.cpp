@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -197,7 +198,8 @@ TEST_P(ViewerOnCommittedRun, ARunResumedFromAnyKeptBoundaryGoesOnBitForBit) {
     const Replay replay = committedRun(std::string(GetParam().file));
     const Reference reference = replayFromStart(replay, {});
     HeadlessViewerStage stage;
-    ReplayViewer viewer(replay, stage, {.snapshotEveryMs = 0});
+    ReplayViewer viewer(
+        replay, stage, {.snapshotEveryMs = 0, .mostKept = std::numeric_limits<std::size_t>::max()});
     viewer.seekToEnd();
     ASSERT_EQ(viewer.snapshots(), reference.boundaries);
     // Far enough apart to stay quick on the long runs, every one on the short.
@@ -259,6 +261,26 @@ INSTANTIATE_TEST_SUITE_P(Runs, ViewerOnCommittedRun,
                              std::erase(name, '-');
                              return name;
                          });
+
+// Kept often but few, the boundaries are thinned again and again as the replay runs, and a seek
+// still lands on exactly what a replay from the start draws.
+TEST(ReplayViewer, KeepsAtMostItsMostBoundariesAndStillLandsOnTheFrames) {
+    const Replay replay = committedRun("idle-race-rival-level.rpl");
+    const std::vector<std::uint64_t> targets{700, 3, 450, 880, 1};
+    const Reference reference =
+        replayFromStart(replay, std::set<std::uint64_t>(targets.begin(), targets.end()));
+    HeadlessViewerStage stage;
+    ReplayViewer viewer(replay, stage, {.snapshotEveryMs = 100, .mostKept = 6});
+    viewer.seekToEnd();
+    EXPECT_LE(viewer.snapshots(), 6U);
+    EXPECT_GE(viewer.snapshots(), 3U);
+    for (const std::uint64_t target : targets) {
+        SCOPED_TRACE("boundary " + std::to_string(target));
+        viewer.seekToBoundary(target);
+        EXPECT_EQ(frameDifference(reference.atBoundary.at(target).frame, viewer.frame()), "");
+        EXPECT_TRUE(viewer.state() == reference.atBoundary.at(target).state);
+    }
+}
 
 TEST(ReplayViewer, StopsWhereTheRunDepartsFromAChangedCheckpoint) {
     Replay replay = committedRun("level-change-both-ways.rpl");
