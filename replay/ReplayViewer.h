@@ -34,7 +34,7 @@ class ReplayViewer final : private Platform {
         // Recorded time between two kept boundaries: a seek replays at most this much.
         std::uint64_t snapshotEveryMs = 5000;
         // The most boundaries kept. Beyond it every other one is let go and the time between
-        // two doubles, so that a replay of many hours keeps some 40 MB, not gigabytes, and a
+        // two doubles, so that a replay of many hours keeps some 31 MB, not gigabytes, and a
         // seek in it replays at most a minute or two.
         std::size_t mostKept = 512;
     };
