@@ -118,7 +118,7 @@ int run(int argc, char** argv) {
     std::printf("verifying it (as --verify does): %.0f ms, %s\n", verifyMs,
                 describe(verified).c_str());
 
-    HeadlessViewerStage stage;
+    HeadlessStage stage;
     ReplayViewer viewer(replay, stage);
     start = Clock::now();
     viewer.seekToEnd();
@@ -135,9 +135,9 @@ int run(int argc, char** argv) {
 
     // A fresh viewer that takes what a viewer run ahead kept seeks to the end at once.
     {
-        HeadlessViewerStage freshStage;
+        HeadlessStage freshStage;
         ReplayViewer fresh(replay, freshStage);
-        HeadlessViewerStage aheadStage;
+        HeadlessStage aheadStage;
         ReplayViewer ahead(replay, aheadStage);
         ahead.seekToEnd();
         fresh.takeKept(std::move(ahead));

@@ -401,8 +401,4 @@ float ReplayViewer::nextRandom() {
     return canvas_->nextRandom();
 }
 
-void HeadlessViewerStage::end(const ReplayOutcome& /*outcome*/) {
-    std::abort();
-}
-
 }  // namespace racer

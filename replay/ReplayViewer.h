@@ -161,14 +161,18 @@ class ReplayViewer final : private Platform {
     std::vector<Run> snapshots_;
 };
 
-// A stage for a viewer without a window: the headless backend draws, nothing paces.
-class HeadlessViewerStage final : public ReplayStage {
+// A stage without a window: the headless backend draws, nothing paces. A viewer tells its end
+// itself and never ends its stage; a replay player's end leaves the game as an exception, for
+// the caller to catch where the replay is over.
+class HeadlessStage final : public ReplayStage {
   public:
+    struct Ended {
+        ReplayOutcome outcome;
+    };
     PlatformCore& platform() override { return platform_; }
     void poll() override {}
     void paceTo(std::uint64_t /*recordedMs*/) override {}
-    // A viewer tells its end itself and never ends its stage.
-    [[noreturn]] void end(const ReplayOutcome& /*outcome*/) override;
+    [[noreturn]] void end(const ReplayOutcome& outcome) override { throw Ended{outcome}; }
 
   private:
     ScriptedPlatform platform_;

@@ -90,7 +90,7 @@ class ViewerSession {
     ViewerStatus reported_;
     std::uint64_t reportedAtMs_ = 0;
 
-    HeadlessViewerStage lookAheadStage_;
+    HeadlessStage lookAheadStage_;
     std::optional<ReplayViewer> lookAhead_;
     std::atomic<bool> lookAheadDone_{false};
     std::atomic<bool> lookAheadCancel_{false};

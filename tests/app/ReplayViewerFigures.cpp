@@ -36,22 +36,10 @@
 #include "replay/ReplayFormat.h"
 #include "replay/ReplayTimeline.h"
 #include "tests/app/GameSession.h"
+#include "tests/app/Spread.h"
 
 namespace racer::e2e {
 namespace {
-
-long long monotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto at =
-        static_cast<std::size_t>(std::lround(p * static_cast<double>(values.size() - 1)));
-    return values[at];
-}
 
 void printSpread(const std::string& what, const std::vector<double>& ms) {
     if (ms.empty()) {

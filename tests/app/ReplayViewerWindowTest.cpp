@@ -22,6 +22,7 @@
 #include "replay/ReplayFormat.h"
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayTimeline.h"
+#include "replay/ReplayViewer.h"
 #include "tests/app/GameScreens.h"
 #include "tests/app/GameSession.h"
 
@@ -51,24 +52,11 @@ Replay readRun(const std::string& path) {
     return std::get<Replay>(std::move(parsed));
 }
 
-// A headless stage that leaves the game by an exception at the replay's end.
-class ReferenceStage final : public ReplayStage {
-  public:
-    struct Ended {};
-    PlatformCore& platform() override { return platform_; }
-    void poll() override {}
-    void paceTo(std::uint64_t /*recordedMs*/) override {}
-    [[noreturn]] void end(const ReplayOutcome& /*outcome*/) override { throw Ended{}; }
-
-  private:
-    ScriptedPlatform platform_;
-};
-
 // What a plain replay from the start by the replay player draws at pass boundary `boundary`
 // (0 is the start; P is the end of pass P - 1), or at its end when it ends before.
 FramePixels headlessFrame(const Replay& replay, std::uint64_t boundary) {
     struct Reached {};
-    ReferenceStage stage;
+    HeadlessStage stage;
     ReplayPlayer player(replay, stage);
     GameState state;
     FramePixels frame{};
@@ -84,7 +72,7 @@ FramePixels headlessFrame(const Replay& replay, std::uint64_t boundary) {
             }
         });
     } catch (const Reached&) {
-    } catch (const ReferenceStage::Ended&) {
+    } catch (const HeadlessStage::Ended&) {
     }
     stage.platform().frame().snapshot(frame);
     return frame;

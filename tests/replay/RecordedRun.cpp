@@ -1,5 +1,11 @@
 #include "tests/replay/RecordedRun.h"
 
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <variant>
+
 #include "game/GameLoop.h"
 #include "replay/ReplayFormat.h"
 #include "replay/ReplayRecorder.h"
@@ -88,6 +94,18 @@ int findLine(std::string_view text, std::string_view start, int nth) {
         ++number;
     }
     return 0;
+}
+
+Replay committedRun(const std::string& file) {
+    std::ifstream in(std::string(RACER_TEST_RUNS_DIR) + "/" + file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto parsed = parseReplay(text.str());
+    if (auto* error = std::get_if<ReplayFileError>(&parsed)) {
+        ADD_FAILURE() << file << ": line " << error->line << ": " << error->what;
+        return {};
+    }
+    return std::get<Replay>(std::move(parsed));
 }
 
 }  // namespace racer::testing

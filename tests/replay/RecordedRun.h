@@ -9,6 +9,7 @@
 
 #include "game/core/GameState.h"
 #include "platform/headless/ScriptedPlatform.h"
+#include "replay/ReplayFormat.h"
 #include "tests/support/GoldenScript.h"
 
 namespace racer::testing {
@@ -23,6 +24,9 @@ struct RecordedRun {
 // returns the replay written.
 RecordedRun recordScripted(const std::function<void(ScriptedPlatform&)>& script,
                            std::uint32_t timeOfDayMs = 10 * 3'600'000, std::uint32_t msPerPoll = 7);
+
+// The committed run `file` of tests/replay/runs, read whole; a test fails when it does not read.
+Replay committedRun(const std::string& file);
 
 // The text with its checksum lines and its closing checksum made right again, as a recording
 // of the edited run would have them (checksum lines placed anew after lines were taken out).

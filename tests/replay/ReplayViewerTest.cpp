@@ -24,41 +24,17 @@
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayTimeline.h"
 #include "replay/ReplayViewer.h"
+#include "tests/replay/RecordedRun.h"
 
 namespace racer {
 namespace {
 
-Replay committedRun(const std::string& file) {
-    std::ifstream in(std::string(RACER_TEST_RUNS_DIR) + "/" + file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto parsed = parseReplay(text.str());
-    if (auto* error = std::get_if<ReplayFileError>(&parsed)) {
-        ADD_FAILURE() << file << ": line " << error->line << ": " << error->what;
-        return {};
-    }
-    return std::get<Replay>(std::move(parsed));
-}
+using testing::committedRun;
 
 // What a plain replay from the start, by the replay player, shows at a pass boundary.
 struct Seen {
     FramePixels frame{};
     GameState state;
-};
-
-// A headless stage whose end leaves the game by an exception, for the reference runs.
-class ReferenceStage final : public ReplayStage {
-  public:
-    struct Ended {
-        ReplayOutcome outcome;
-    };
-    PlatformCore& platform() override { return platform_; }
-    void poll() override {}
-    void paceTo(std::uint64_t /*recordedMs*/) override {}
-    [[noreturn]] void end(const ReplayOutcome& outcome) override { throw Ended{outcome}; }
-
-  private:
-    ScriptedPlatform platform_;
 };
 
 struct Reference {
@@ -70,7 +46,7 @@ struct Reference {
 };
 
 Reference replayFromStart(const Replay& replay, const std::set<std::uint64_t>& wanted) {
-    ReferenceStage stage;
+    HeadlessStage stage;
     ReplayPlayer player(replay, stage);
     GameState state;
     Reference reference;
@@ -89,7 +65,7 @@ Reference replayFromStart(const Replay& replay, const std::set<std::uint64_t>& w
                 }
             }
         });
-    } catch (const ReferenceStage::Ended& ended) {
+    } catch (const HeadlessStage::Ended& ended) {
         reference.outcome = ended.outcome;
         stage.platform().frame().snapshot(reference.lastFrame);
         reference.lastState = state;
@@ -135,7 +111,7 @@ TEST_P(ViewerOnCommittedRun, SeeksBackAndForthLandOnTheFrameAReplayFromTheStartD
         << describe(reference.outcome);
     ASSERT_EQ(reference.boundaries, last + 1);
 
-    HeadlessViewerStage stage;
+    HeadlessStage stage;
     ReplayViewer viewer(replay, stage, {.snapshotEveryMs = GetParam().snapshotEveryMs});
     for (const std::uint64_t target : targets) {
         SCOPED_TRACE("boundary " + std::to_string(target));
@@ -173,7 +149,7 @@ TEST_P(ViewerOnCommittedRun, StepsOnePassAtATimeAndStandsStillAtTheEnd) {
     const std::set<std::uint64_t> wanted{last / 2, last / 2 + 1, last / 2 + 2, last};
     const Reference reference = replayFromStart(replay, wanted);
 
-    HeadlessViewerStage stage;
+    HeadlessStage stage;
     ReplayViewer viewer(replay, stage, {.snapshotEveryMs = GetParam().snapshotEveryMs});
     viewer.seekToBoundary(last / 2);
     for (const std::uint64_t expected : {last / 2 + 1, last / 2 + 2}) {
@@ -197,7 +173,7 @@ TEST_P(ViewerOnCommittedRun, StepsOnePassAtATimeAndStandsStillAtTheEnd) {
 TEST_P(ViewerOnCommittedRun, ARunResumedFromAnyKeptBoundaryGoesOnBitForBit) {
     const Replay replay = committedRun(std::string(GetParam().file));
     const Reference reference = replayFromStart(replay, {});
-    HeadlessViewerStage stage;
+    HeadlessStage stage;
     ReplayViewer viewer(
         replay, stage, {.snapshotEveryMs = 0, .mostKept = std::numeric_limits<std::size_t>::max()});
     viewer.seekToEnd();
@@ -222,7 +198,7 @@ TEST_P(ViewerOnCommittedRun, ARunResumedFromAnyKeptBoundaryGoesOnBitForBit) {
 TEST_P(ViewerOnCommittedRun, SeeksByTenSecondsToTheBoundaryOfThatTimeAndAtLeastOne) {
     const Replay replay = committedRun(std::string(GetParam().file));
     const ReplayTimeline timeline(replay);
-    HeadlessViewerStage stage;
+    HeadlessStage stage;
     ReplayViewer viewer(replay, stage, {.snapshotEveryMs = GetParam().snapshotEveryMs});
     std::uint64_t before = viewer.boundary();
     while (!viewer.ended()) {
@@ -269,7 +245,7 @@ TEST(ReplayViewer, KeepsAtMostItsMostBoundariesAndStillLandsOnTheFrames) {
     const std::vector<std::uint64_t> targets{700, 3, 450, 880, 1};
     const Reference reference =
         replayFromStart(replay, std::set<std::uint64_t>(targets.begin(), targets.end()));
-    HeadlessViewerStage stage;
+    HeadlessStage stage;
     ReplayViewer viewer(replay, stage, {.snapshotEveryMs = 100, .mostKept = 6});
     viewer.seekToEnd();
     EXPECT_LE(viewer.snapshots(), 6U);
@@ -286,7 +262,7 @@ TEST(ReplayViewer, StopsWhereTheRunDepartsFromAChangedCheckpoint) {
     Replay replay = committedRun("level-change-both-ways.rpl");
     const ReplayCheckpoint& changed = replay.checkpoints.at(100);
     replay.digests.at(changed.firstDigest + 2) ^= 1;  // its Countdown
-    HeadlessViewerStage stage;
+    HeadlessStage stage;
     ReplayViewer viewer(replay, stage);
     viewer.seekToBoundary(150);
     ASSERT_TRUE(viewer.ended());
@@ -310,7 +286,7 @@ TEST(ReplayViewer, StopsAtTheCallThatMeetsAnInputOfAnotherKind) {
     });
     ASSERT_NE(key, replay.inputs.end());
     key->kind = InputKind::Wait;
-    HeadlessViewerStage stage;
+    HeadlessStage stage;
     ReplayViewer viewer(replay, stage);
     viewer.seekToEnd();
     ASSERT_TRUE(viewer.ended());
@@ -373,7 +349,7 @@ TEST(ReplayViewer, PlaysAFileCutShortToItsLastLine) {
     replay.totalCalls.reset();
     const Reference reference = replayFromStart(replay, {});
     ASSERT_EQ(reference.outcome.kind, ReplayOutcome::Kind::CutShort);
-    HeadlessViewerStage stage;
+    HeadlessStage stage;
     ReplayViewer viewer(replay, stage);
     viewer.seekToEnd();
     EXPECT_EQ(viewer.outcome().kind, ReplayOutcome::Kind::CutShort);
@@ -384,10 +360,10 @@ TEST(ReplayViewer, PlaysAFileCutShortToItsLastLine) {
 TEST(ReplayViewer, TakesTheBoundariesAViewerRunAheadKept) {
     const Replay replay = committedRun("level-change-both-ways.rpl");
     const Reference reference = replayFromStart(replay, {150});
-    HeadlessViewerStage aheadStage;
+    HeadlessStage aheadStage;
     ReplayViewer ahead(replay, aheadStage, {.snapshotEveryMs = 0});
     ahead.seekToEnd();
-    HeadlessViewerStage stage;
+    HeadlessStage stage;
     ReplayViewer viewer(replay, stage, {.snapshotEveryMs = 0});
     viewer.seekToBoundary(20);
     const std::uint64_t calls = viewer.calls();
@@ -397,7 +373,7 @@ TEST(ReplayViewer, TakesTheBoundariesAViewerRunAheadKept) {
     viewer.seekToBoundary(150);
     EXPECT_EQ(frameDifference(reference.atBoundary.at(150).frame, viewer.frame()), "");
     // Kept further already: nothing taken from a viewer that kept less.
-    HeadlessViewerStage behindStage;
+    HeadlessStage behindStage;
     ReplayViewer behind(replay, behindStage);
     viewer.takeKept(std::move(behind));
     EXPECT_EQ(viewer.snapshots(), reference.boundaries);
@@ -422,7 +398,7 @@ TEST(ReplayViewer, CarriesOutTheRequestsAWindowPostsInOrder) {
     window.join();
     EXPECT_TRUE(requests.pending());
 
-    HeadlessViewerStage stage;
+    HeadlessStage stage;
     ReplayViewer viewer(replay, stage);
     ReplayPace pace;
     std::vector<std::string> seen;

@@ -23,16 +23,12 @@
 #include "platform/shared/KeyRouter.h"
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayViewer.h"
+#include "tests/replay/RecordedRun.h"
 
 namespace racer {
 namespace {
 
-Replay committedRun(const std::string& file) {
-    std::ifstream in(std::string(RACER_TEST_RUNS_DIR) + "/" + file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::get<Replay>(parseReplay(text.str()));
-}
+using testing::committedRun;
 
 class NoEffects final : public KeyEffects {
   public:
@@ -175,7 +171,7 @@ class Headless {
     }
 
   private:
-    HeadlessViewerStage stage_;
+    HeadlessStage stage_;
     ReplayViewer viewer_;
 };
 

@@ -37,6 +37,7 @@
 #include "replay/ReplayFormat.h"
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayTimeline.h"
+#include "replay/ReplayViewer.h"
 #include "tests/support/ExpectedScreens.h"
 
 namespace racer {
@@ -117,19 +118,6 @@ int replay(const std::string& path) {
     return 0;
 }
 
-// A headless stage whose end leaves the game: the replay has run out before the boundary.
-class StopStage final : public ReplayStage {
-  public:
-    struct Ended {};
-    PlatformCore& platform() override { return platform_; }
-    void poll() override {}
-    void paceTo(std::uint64_t /*recordedMs*/) override {}
-    [[noreturn]] void end(const ReplayOutcome& /*outcome*/) override { throw Ended{}; }
-
-  private:
-    ScriptedPlatform platform_;
-};
-
 // A plain replay from the start, by the replay player, to the boundary: what the page's viewer
 // must show when it stands there, however it got there.
 int replayAt(const std::string& path, const std::string& where) {
@@ -147,7 +135,7 @@ int replayAt(const std::string& path, const std::string& where) {
                      static_cast<unsigned long long>(timeline.boundaries() - 1));
         return 1;
     }
-    StopStage stage;
+    HeadlessStage stage;
     ReplayPlayer player(replay, stage);
     GameState state;
     FramePixels frame{};
@@ -166,7 +154,7 @@ int replayAt(const std::string& path, const std::string& where) {
         }
     } catch (const Reached&) {
         // The frame as the boundary leaves it.
-    } catch (const StopStage::Ended&) {
+    } catch (const HeadlessStage::Ended&) {
         std::fprintf(stderr, "%s ends at boundary %llu\n", path.c_str(),
                      static_cast<unsigned long long>(reached));
         return 1;
