@@ -208,11 +208,14 @@ TEST(ReplayViewerWindow, SeeksAndStepsLandOnTheHeadlessFrameOfThePassInTheTitle)
     const ReplayTimeline timeline(replay);
     GameSession session(
         GameSession::Options{.arguments = {"--replay", file, "--start", "0:30", "--speed", "1/4"}});
-    session.x().tap(XK_Pause);
     // The start runs the replay headless to 0:30 before the title first tells anything: slow
-    // under a sanitizer, so only a hang is bounded here.
+    // under a sanitizer, so only a hang is bounded here. Pause is pressed once the title tells,
+    // when the window surely watches its keys.
     Title title = waitForTitle(
-        session, [](const Title& t) { return t.paused; }, 120s);
+        session, [](const Title& t) { return t.pass.has_value(); }, 120s);
+    ASSERT_TRUE(title.pass) << title.text;
+    session.x().tap(XK_Pause);
+    title = waitForTitle(session, [](const Title& t) { return t.paused; });
     ASSERT_TRUE(title.paused) << title.text;
     ASSERT_TRUE(title.pass) << title.text;
     EXPECT_NE(title.text.find(", 1/4x, paused"), std::string::npos) << title.text;
