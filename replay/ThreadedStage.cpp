@@ -30,6 +30,13 @@ ThreadedStage::ThreadedStage(ThreadedPlatform& platform,
       requests_(requests),
       lastRead_(platform.clock().processMilliseconds()) {
     pace_.anchor(nowMs(), 0);
+    // A pause that comes between the stage's look and the platform's poll holds there: the
+    // stage's hold, which tells it and wakes for a request, is the poll's too.
+    platform_->setPollHold([this] { holdWhileHeld(); });
+}
+
+ThreadedStage::~ThreadedStage() {
+    platform_->setPollHold({});
 }
 
 std::uint64_t ThreadedStage::nowMs() {

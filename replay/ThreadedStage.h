@@ -22,6 +22,9 @@ class ThreadedStage final : public ReplayStage {
     // its end and the viewer takes the request.
     ThreadedStage(ThreadedPlatform& platform, std::function<void(const ReplayOutcome&)> report,
                   const ViewerRequests* requests = nullptr);
+    ThreadedStage(const ThreadedStage&) = delete;
+    ThreadedStage& operator=(const ThreadedStage&) = delete;
+    ~ThreadedStage() override;
 
     PlatformCore& platform() override { return *platform_; }
     void poll() override;

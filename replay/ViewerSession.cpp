@@ -165,8 +165,9 @@ void ViewerSession::run() {
             report(true);
         }
         viewer_.playPass(ReplayViewer::Drive::Paced);
-        // An end is told where it is shown, at the top of the loop.
-        if (!viewer_.ended()) {
+        // An end is told where it is shown, at the top of the loop; a pass that a waiting request
+        // hurried to its end is no place the player asked for: where the request lands is told.
+        if (!viewer_.ended() && !requests_.pending()) {
             report(false);
         }
     }

@@ -30,7 +30,11 @@ void ThreadedPlatform::publishFrame() {
 // a core busy, as the game always has (see docs/faithfulness.md).
 std::string ThreadedPlatform::pollKey() {
     publishFrame();
-    control().holdWhileHeld();
+    if (pollHold_ && control().held()) {
+        pollHold_();
+    } else {
+        control().holdWhileHeld();
+    }
     if (control().stopPending()) {
         endGameThread();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -59,6 +60,11 @@ class ThreadedPlatform : public PlatformCore {
     // Hands the frame to the window if anything was drawn since the last time; every poll and
     // wait does it first. A replay's pace calls it before it holds the replay.
     void publishFrame();
+    // How a poll holds the game thread while the game is held (paused, unseen), in place of a
+    // plain hold: a watched replay tells that it stands still and wakes for the viewer's keys,
+    // also when the pause comes just as it polls. Set on the game thread, or before it starts;
+    // an empty function restores the plain hold.
+    void setPollHold(std::function<void()> hold) { pollHold_ = std::move(hold); }
 
   protected:
     // Called before every poll. A thread yield on the desktop, where the scheduler runs other
@@ -70,6 +76,7 @@ class ThreadedPlatform : public PlatformCore {
 
   private:
     RunControl* control_;
+    std::function<void()> pollHold_;
     FrameExchange shown_;
     ViewerRequests* viewer_ = nullptr;
     WindowCaption caption_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -19,7 +20,6 @@
 #include <variant>
 #include <vector>
 
-#include "platform/headless/ManualClockSource.h"
 #include "platform/shared/KeyRouter.h"
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayViewer.h"
@@ -36,7 +36,37 @@ class NoEffects final : public KeyEffects {
     void endProgram() override {}
 };
 
-// A session on a clock that never moves, on a game thread of its own, with the statuses it
+// A clock that stands still until the test moves it, read on the game thread.
+class StillClock final : public ClockSource {
+  public:
+    void advance(std::uint32_t ms) { ms_.fetch_add(ms, std::memory_order_relaxed); }
+    std::uint32_t processMilliseconds() override {
+        reads_.fetch_add(1, std::memory_order_relaxed);
+        return ms_.load(std::memory_order_relaxed);
+    }
+    // Whether the clock was read again within two minutes (only a hang takes that long).
+    bool awaitNextRead() {
+        const std::uint64_t seen = reads_.load(std::memory_order_relaxed);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (reads_.load(std::memory_order_relaxed) == seen) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                return false;
+            }
+            std::this_thread::yield();
+        }
+        return true;
+    }
+    std::optional<std::int64_t> calendarSeconds() override { return 0; }
+    std::optional<std::uint32_t> localSecondOfDay(std::int64_t /*calendarSeconds*/) override {
+        return 0;
+    }
+
+  private:
+    std::atomic<std::uint32_t> ms_{0};
+    std::atomic<std::uint64_t> reads_{0};
+};
+
+// A session on a clock that moves only when told, on a game thread of its own, with the statuses it
 // told kept in order; the window's side through a key router, as a backend has it.
 class WatchedReplay {
   public:
@@ -98,11 +128,12 @@ class WatchedReplay {
         return ends_;
     }
     RunControl& control() { return control_; }
+    StillClock& clock() { return clock_; }
     // The newest frame handed to the window.
     const FramePixels& shown() { return link_.frames.latest(); }
 
   private:
-    ManualClockSource clock_;
+    StillClock clock_;
     RunControl control_;
     ThreadedPlatform platform_;
     std::mutex mutex_;
@@ -146,7 +177,9 @@ TEST(ViewerSession, TellsAPauseWithinAPass) {
     WatchedReplay watched(committedRun("level-change-both-ways.rpl"), ReplaySpeed{});
     const auto [playing, next] =
         watched.awaitStatus([](const ViewerStatus& s) { return !s.paused; });
-    // Waiting for its pace: held by the clock, within a pass, until paused.
+    // Waiting for its pace: held by the clock, within a pass (where alone it reads the clock
+    // once it has told where it starts), until paused.
+    ASSERT_TRUE(watched.clock().awaitNextRead());
     watched.router().togglePause();
     const auto [paused, after] =
         watched.awaitStatus([](const ViewerStatus& s) { return s.paused; }, next);
@@ -154,6 +187,30 @@ TEST(ViewerSession, TellsAPauseWithinAPass) {
     EXPECT_FALSE(paused.ended);
     watched.router().togglePause();
     watched.awaitStatus([](const ViewerStatus& s) { return !s.paused; }, after);
+}
+
+// Paused within a pass, a seek finishes that pass before it goes where it was asked; only where
+// it lands is told, also when the pause was told long before (the time and pass are told at most
+// every 100 ms, which must not let the hurried pass's end through).
+TEST(ViewerSession, TellsWhereASeekFromWithinAPassLandsAndNothingBetween) {
+    const Replay replay = committedRun("idle-race-rival-level.rpl");
+    const ReplayTimeline timeline(replay);
+    WatchedReplay watched(replay, ReplaySpeed{});
+    // Playing, the replay waits within its first pass for the clock, which it reads only there
+    // once it has told where it starts; paused there.
+    const auto [playing, first] =
+        watched.awaitStatus([](const ViewerStatus& s) { return !s.paused; });
+    ASSERT_TRUE(watched.clock().awaitNextRead());
+    watched.router().togglePause();
+    const auto [paused, next] =
+        watched.awaitStatus([](const ViewerStatus& s) { return s.paused; }, first);
+    ASSERT_EQ(paused.pass, 0U) << "held within the first pass";
+    watched.clock().advance(1000);
+    watched.router().request({ViewerRequest::Kind::SeekTo, 15'000});
+    const auto [landed, after] =
+        watched.awaitStatus([&](const ViewerStatus& s) { return s != paused; }, next);
+    EXPECT_EQ(landed.pass, timeline.boundaryAt(15'000)) << viewerStatusText(landed);
+    EXPECT_TRUE(landed.paused);
 }
 
 // What a headless viewer shows at a pass boundary, or at the end; one viewer for every look,
