@@ -121,6 +121,23 @@ class WatchedReplay {
         return found ? std::pair{told_[seen], seen + 1} : std::pair{ViewerStatus{}, seen};
     }
 
+    // At the recorded pace on the still clock the replay waits within its first pass, where
+    // alone it reads the clock once it has told where it starts: paused there, what it told
+    // playing and paused, and the place after them.
+    struct PausedInAPass {
+        ViewerStatus playing;
+        ViewerStatus paused;
+        std::size_t next = 0;
+    };
+    PausedInAPass pauseWithinTheFirstPass() {
+        const auto [playing, first] = awaitStatus([](const ViewerStatus& s) { return !s.paused; });
+        EXPECT_TRUE(clock_.awaitNextRead()) << "it never paced its first pass";
+        router_.togglePause();
+        const auto [paused, next] =
+            awaitStatus([](const ViewerStatus& s) { return s.paused; }, first);
+        return {playing, paused, next};
+    }
+
     KeyRouter& router() { return router_; }
     // How often the end was told.
     int ends() {
@@ -175,18 +192,12 @@ TEST(ViewerSession, ShowsTheLastFrameAtEveryEnd) {
 // time to pass; paused there, it says so at once, and resumed, says that too.
 TEST(ViewerSession, TellsAPauseWithinAPass) {
     WatchedReplay watched(committedRun("level-change-both-ways.rpl"), ReplaySpeed{});
-    const auto [playing, next] =
-        watched.awaitStatus([](const ViewerStatus& s) { return !s.paused; });
-    // Waiting for its pace: held by the clock, within a pass (where alone it reads the clock
-    // once it has told where it starts), until paused.
-    ASSERT_TRUE(watched.clock().awaitNextRead());
-    watched.router().togglePause();
-    const auto [paused, after] =
-        watched.awaitStatus([](const ViewerStatus& s) { return s.paused; }, next);
+    const auto [playing, paused, next] = watched.pauseWithinTheFirstPass();
     EXPECT_FALSE(playing.ended);
+    EXPECT_TRUE(paused.paused);
     EXPECT_FALSE(paused.ended);
     watched.router().togglePause();
-    watched.awaitStatus([](const ViewerStatus& s) { return !s.paused; }, after);
+    watched.awaitStatus([](const ViewerStatus& s) { return !s.paused; }, next);
 }
 
 // Paused within a pass, a seek finishes that pass before it goes where it was asked; only where
@@ -196,14 +207,7 @@ TEST(ViewerSession, TellsWhereASeekFromWithinAPassLandsAndNothingBetween) {
     const Replay replay = committedRun("idle-race-rival-level.rpl");
     const ReplayTimeline timeline(replay);
     WatchedReplay watched(replay, ReplaySpeed{});
-    // Playing, the replay waits within its first pass for the clock, which it reads only there
-    // once it has told where it starts; paused there.
-    const auto [playing, first] =
-        watched.awaitStatus([](const ViewerStatus& s) { return !s.paused; });
-    ASSERT_TRUE(watched.clock().awaitNextRead());
-    watched.router().togglePause();
-    const auto [paused, next] =
-        watched.awaitStatus([](const ViewerStatus& s) { return s.paused; }, first);
+    const auto [playing, paused, next] = watched.pauseWithinTheFirstPass();
     ASSERT_EQ(paused.pass, 0U) << "held within the first pass";
     watched.clock().advance(1000);
     watched.router().request({ViewerRequest::Kind::SeekTo, 15'000});
