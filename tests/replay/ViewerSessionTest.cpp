@@ -207,12 +207,12 @@ TEST(ViewerSession, TellsWhereASeekFromWithinAPassLandsAndNothingBetween) {
     const Replay replay = committedRun("idle-race-rival-level.rpl");
     const ReplayTimeline timeline(replay);
     WatchedReplay watched(replay, ReplaySpeed{});
-    const auto [playing, paused, next] = watched.pauseWithinTheFirstPass();
-    ASSERT_EQ(paused.pass, 0U) << "held within the first pass";
+    const auto held = watched.pauseWithinTheFirstPass();
+    ASSERT_EQ(held.paused.pass, 0U) << "held within the first pass";
     watched.clock().advance(1000);
     watched.router().request({ViewerRequest::Kind::SeekTo, 15'000});
     const auto [landed, after] =
-        watched.awaitStatus([&](const ViewerStatus& s) { return s != paused; }, next);
+        watched.awaitStatus([&](const ViewerStatus& s) { return s != held.paused; }, held.next);
     EXPECT_EQ(landed.pass, timeline.boundaryAt(15'000)) << viewerStatusText(landed);
     EXPECT_TRUE(landed.paused);
 }
