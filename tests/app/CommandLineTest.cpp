@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/shared/KeyGuide.h"
+#include "tests/support/SourceTree.h"
 
 namespace racer {
 namespace {
@@ -184,8 +185,8 @@ TEST(KeyGuide, TheUsageTheReadmeAndTheManualSayTheSameKeys) {
     ASSERT_NE(keys, std::string::npos) << usage;
     EXPECT_EQ(usage.substr(keys + 7),
               keyGuideUsage() + "\nWhile a replay plays:\n" + viewerKeyGuideUsage());
-    const std::string readme = readFile(RACER_SOURCE_DIR "/README.md");
-    const std::string manual = readFile(RACER_SOURCE_DIR "/data/passage-racer.6");
+    const std::string readme = readFile(testing::sourcePath("README.md"));
+    const std::string manual = readFile(testing::sourcePath("data/passage-racer.6"));
     ASSERT_FALSE(readme.empty());
     ASSERT_FALSE(manual.empty());
     std::vector<KeyGuideEntry> entries(kKeyGuide.begin(), kKeyGuide.end());

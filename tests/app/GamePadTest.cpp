@@ -15,6 +15,7 @@
 #include "platform/shared/HeldKeys.h"
 #include "tests/app/GameScreens.h"
 #include "tests/app/GameSession.h"
+#include "tests/app/Programs.h"
 
 namespace racer::e2e {
 namespace {
@@ -34,7 +35,7 @@ std::string testName() {
 class PadGame {
   public:
     explicit PadGame(bool pluggedAtStart = false)
-        : session_(GameSession::Options{.program = RACER_PAD_GAME,
+        : session_(GameSession::Options{.program = kPadGameProgram,
                                         .arguments = pluggedAtStart
                                                          ? std::vector<std::string>{"--plugged"}
                                                          : std::vector<std::string>{},

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/app/Programs.h"
+
 namespace racer::e2e {
 
 GameSession::GameSession(const Options& options) {
@@ -18,7 +20,7 @@ GameSession::GameSession(const Options& options) {
     x_.emplace(screen_->displayName());
     if (options.windowManager) {
         windowManager_.emplace(
-            Process::Options{.argv = {RACER_OPENBOX, "--sm-disable"},
+            Process::Options{.argv = {kOpenboxProgram, "--sm-disable"},
                              .environment = {{"DISPLAY", screen_->displayName()}}});
         // The game decides at start-up how to go full screen, so the manager must be up first:
         // announced, and answering for a window of its own.

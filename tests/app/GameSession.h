@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/app/GameScreens.h"
+#include "tests/app/Programs.h"
 #include "tests/app/XSession.h"
 
 namespace racer::e2e {
@@ -30,7 +31,7 @@ class GameSession {
   public:
     struct Options {
         bool windowManager = false;
-        std::string program = RACER_GAME;
+        std::string program = kGameProgram;
         // Name the display with the toolkit's -display option instead of DISPLAY.
         bool displayOption = false;
         // More arguments for the program (its own options, such as --record FILE), and a

@@ -17,6 +17,7 @@
 
 #include "tests/app/GameScreens.h"
 #include "tests/app/GameSession.h"
+#include "tests/app/Programs.h"
 
 namespace racer::e2e {
 namespace {
@@ -501,7 +502,7 @@ TEST(GameWindow, KeysTheToolkitNeverReportsEndTheCountdownWaits) {
 
 TEST(GameWindow, WithoutADisplayFailsWithTheToolkitsMessage) {
     Process game(
-        Process::Options{.argv = {RACER_GAME}, .environment = {{"DISPLAY", std::nullopt}}});
+        Process::Options{.argv = {kGameProgram}, .environment = {{"DISPLAY", std::nullopt}}});
     const auto status = game.waitExit(kStartTimeout);
     ASSERT_TRUE(status) << "the game still runs";
     ASSERT_TRUE(WIFEXITED(*status)) << describeStatus(*status);

@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/Programs.h"
 #include "tests/app/XSession.h"
+#include "tests/support/SourceTree.h"
 
 namespace racer::e2e {
 namespace {
 
 constexpr Milliseconds kRunTimeout = 60s;
-const std::string kRuns = RACER_TEST_RUNS_DIR;
+const std::string kRuns = testing::testRunsDir();
 
 struct Ran {
     int exitCode = -1;
@@ -28,7 +30,7 @@ struct Ran {
 
 // Runs the program with `arguments` and no display at all.
 Ran run(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{RACER_GAME};
+    std::vector<std::string> argv{kGameProgram};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     Process program(Process::Options{.argv = argv, .environment = {{"DISPLAY", std::nullopt}}});
     const auto status = program.waitExit(kRunTimeout);

@@ -17,6 +17,7 @@
 
 #include "tests/app/GameScreens.h"
 #include "tests/app/GameSession.h"
+#include "tests/app/Programs.h"
 
 namespace racer::e2e {
 namespace {
@@ -144,7 +145,8 @@ int recordAll(const std::filesystem::path& folder, const std::vector<std::string
             ++failures;
             continue;
         }
-        Process verify(Process::Options{.argv = {RACER_GAME, "--verify", path}, .environment = {}});
+        Process verify(
+            Process::Options{.argv = {kGameProgram, "--verify", path}, .environment = {}});
         const auto status = verify.waitExit(120s);
         std::printf("  %s%s", verify.standardOutput().c_str(), verify.standardError().c_str());
         if (!status || describeStatus(*status) != "exit code 0") {

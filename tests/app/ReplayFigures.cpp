@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/app/GameSession.h"
+#include "tests/app/Programs.h"
 
 namespace racer::e2e {
 namespace {
@@ -67,7 +68,7 @@ void verifyTimes(const std::string& file) {
     std::vector<double> seconds;
     std::string said;
     for (int i = 0; i < kRuns; ++i) {
-        Process verify(Process::Options{.argv = {RACER_GAME, "--verify", file},
+        Process verify(Process::Options{.argv = {kGameProgram, "--verify", file},
                                         .environment = {{"DISPLAY", std::nullopt}}});
         const auto status = verify.waitExit(600s);
         seconds.push_back(std::chrono::duration<double>(Clock::now() - verify.startedAt()).count());
@@ -87,7 +88,7 @@ void replayStartUp(const std::string& file) {
     std::vector<double> ms;
     for (int i = 0; i < kRuns; ++i) {
         GameSession session(
-            GameSession::Options{.program = RACER_METRICS_GAME, .arguments = {"--replay", file}});
+            GameSession::Options{.program = kMetricsGameProgram, .arguments = {"--replay", file}});
         long long picture = -1;
         waitFor(
             [&] {

@@ -36,6 +36,7 @@
 #include "replay/ReplayFormat.h"
 #include "replay/ReplayTimeline.h"
 #include "tests/app/GameSession.h"
+#include "tests/app/Programs.h"
 #include "tests/app/Spread.h"
 
 namespace racer::e2e {
@@ -199,7 +200,7 @@ class SeekFigures {
 void measureSeeks(const std::string& file, int rounds) {
     std::printf("%s: seek key to the presented frame, paused\n", file.c_str());
     GameSession session(
-        GameSession::Options{.program = RACER_METRICS_GAME, .arguments = {"--replay", file}});
+        GameSession::Options{.program = kMetricsGameProgram, .arguments = {"--replay", file}});
     session.x().tap(XK_Pause);
     if (!waitFor([&] { return readTitle(session).paused; }, 30s)) {
         std::printf("  the replay did not pause: \"%s\"\n", readTitle(session).text.c_str());

@@ -25,6 +25,8 @@
 #include "replay/ReplayViewer.h"
 #include "tests/app/GameScreens.h"
 #include "tests/app/GameSession.h"
+#include "tests/app/Programs.h"
+#include "tests/support/SourceTree.h"
 
 namespace racer::e2e {
 namespace {
@@ -33,7 +35,7 @@ constexpr Rect kWholeFrame{0, 0, kFrameWidth, kFrameHeight};
 constexpr Milliseconds kExitTimeout = 15s;
 
 std::string runPath(const std::string& name) {
-    return std::string(RACER_TEST_RUNS_DIR) + "/" + name;
+    return testing::testRunsDir() + "/" + name;
 }
 
 std::string readText(const std::string& path) {
@@ -171,7 +173,7 @@ TEST_P(ReplayViewerEnd, EndsOnTheHeadlessLastPictureAndSaysHowInTheTitleAndOnSta
     const Replay replay = readRun(file);
     const FramePixels last = headlessFrame(replay, ~std::uint64_t{0});
     // What --verify says of the same file.
-    Process verify(Process::Options{.argv = {RACER_GAME, "--verify", file},
+    Process verify(Process::Options{.argv = {kGameProgram, "--verify", file},
                                     .environment = {{"DISPLAY", std::nullopt}}});
     ASSERT_TRUE(verify.waitExit(60s));
     const std::string line = verify.standardOutput() + verify.standardError();

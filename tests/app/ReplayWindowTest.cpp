@@ -23,6 +23,8 @@
 #include "replay/ReplayPlayer.h"
 #include "tests/app/GameScreens.h"
 #include "tests/app/GameSession.h"
+#include "tests/app/Programs.h"
+#include "tests/support/SourceTree.h"
 
 namespace racer::e2e {
 namespace {
@@ -57,7 +59,7 @@ struct Verified {
 
 // The program's own --verify, without a display.
 Verified verify(const std::string& file) {
-    Process program(Process::Options{.argv = {RACER_GAME, "--verify", file},
+    Process program(Process::Options{.argv = {kGameProgram, "--verify", file},
                                      .environment = {{"DISPLAY", std::nullopt}}});
     const auto status = program.waitExit(120s);
     return {status, program.standardOutput() + program.standardError()};
@@ -172,7 +174,7 @@ TEST_F(ReplayWindowTest, RecordingRefusesAFileThatIsThereUnlessTold) {
     std::ofstream(file) << "a replay worth keeping\n";
     std::filesystem::create_symlink(path("elsewhere.rpl"), link);
     const auto record = [&](std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), RACER_GAME);
+        arguments.insert(arguments.begin(), kGameProgram);
         Process game(Process::Options{.argv = arguments,
                                       .environment = {{"DISPLAY", screen.displayName()}}});
         const auto status = game.waitExit(kStartTimeout);
@@ -224,7 +226,7 @@ TEST_F(ReplayWindowTest, AKilledRecordingReplaysUpToItsLastCompleteLine) {
 TEST_F(ReplayWindowTest, AFileThatCannotBeWrittenEndsTheProgramBeforeItsWindowOpens) {
     VirtualScreen screen(kScreenWidth, kScreenHeight);
     const std::string file = path("no/such/folder/run.rpl");
-    Process game(Process::Options{.argv = {RACER_GAME, "--record", file},
+    Process game(Process::Options{.argv = {kGameProgram, "--record", file},
                                   .environment = {{"DISPLAY", screen.displayName()}}});
     const auto status = game.waitExit(kStartTimeout);
     ASSERT_TRUE(status) << "the game runs";
@@ -251,7 +253,7 @@ FramePixels lastPicture(const std::string& file) {
 }
 
 TEST_F(ReplayWindowTest, ReplayShowsTheRunAtItsPaceUnmovedByGameKeysAndHoldsItsLastPicture) {
-    const std::string file = std::string(RACER_TEST_RUNS_DIR) + "/selection-paging.rpl";
+    const std::string file = testing::testRunsDir() + "/selection-paging.rpl";
     const FramePixels last = lastPicture(file);
     GameSession session(GameSession::Options{.arguments = {"--replay", file}});
 

@@ -36,6 +36,7 @@
 
 #include "tests/app/GameScreens.h"
 #include "tests/app/GameSession.h"
+#include "tests/app/Programs.h"
 #include "tests/app/Spread.h"
 
 namespace racer::e2e {
@@ -374,7 +375,7 @@ int run(int presses, const std::string& program, const std::vector<std::string>&
 
 int main(int argc, char** argv) {
     const int presses = argc > 1 ? std::atoi(argv[1]) : 200;
-    const std::string program = argc > 2 ? argv[2] : RACER_METRICS_GAME;
+    const std::string program = argc > 2 ? argv[2] : racer::e2e::kMetricsGameProgram;
     const std::vector<std::string> arguments(argv + std::min(argc, 3), argv + argc);
     try {
         return racer::e2e::run(std::max(presses, 1), program, arguments);

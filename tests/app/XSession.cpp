@@ -25,6 +25,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/app/Programs.h"
+
 extern char** environ;
 
 namespace racer::e2e {
@@ -539,7 +541,7 @@ VirtualScreen::VirtualScreen(int width, int height) : width_(width), height_(hei
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     try {
         server_.emplace(
-            Process::Options{.argv = {RACER_XVFB, "-displayfd", std::to_string(pipeFds[1]),
+            Process::Options{.argv = {kXvfbProgram, "-displayfd", std::to_string(pipeFds[1]),
                                       "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                              .environment = {}});
     } catch (...) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/Programs.h"
 #include "tests/app/XSession.h"
 
 namespace racer::e2e {
@@ -22,7 +23,7 @@ TEST(WindowManagerWait, SaysNoWithinItsBoundWhenNoManagerRuns) {
 TEST(WindowManagerWait, SaysYesOnlyOnceTheManagerFramesANewWindow) {
     const VirtualScreen screen(640, 480);
     XClient x(screen.displayName());
-    Process manager(Process::Options{.argv = {RACER_OPENBOX, "--sm-disable"},
+    Process manager(Process::Options{.argv = {kOpenboxProgram, "--sm-disable"},
                                      .environment = {{"DISPLAY", screen.displayName()}}});
     ASSERT_TRUE(waitFor([&] { return x.windowManagerRunning(); }, 30s)) << manager.standardError();
 

@@ -16,6 +16,7 @@
 #include "replay/ReplayFormat.h"
 #include "replay/ReplayPlayer.h"
 #include "tests/backend-example/FrameFileBackend.h"
+#include "tests/support/SourceTree.h"
 
 namespace racer {
 namespace {
@@ -31,7 +32,7 @@ std::uint64_t fnv1a(const std::uint8_t* bytes, std::size_t size) {
 class FrameFileBackend : public ::testing::TestWithParam<std::string_view> {};
 
 TEST_P(FrameFileBackend, WritesEveryShownFrameOfACommittedReplay) {
-    const std::string path = std::string(RACER_TEST_RUNS_DIR) + "/" + std::string(GetParam());
+    const std::string path = testing::testRunsDir() + "/" + std::string(GetParam());
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << "cannot read " << path;
     std::ostringstream text;

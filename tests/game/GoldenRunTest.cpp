@@ -27,11 +27,12 @@
 #include "platform/headless/ScriptedPlatform.h"
 #include "tests/support/GoldenScript.h"
 #include "tests/support/KeyText.h"
+#include "tests/support/SourceTree.h"
 
 namespace racer {
 namespace {
 
-constexpr std::string_view kTracePath = RACER_GOLDEN_TRACE_PATH;
+const std::string kTracePath = testing::sourcePath("tests/game/golden-run.trace");
 constexpr std::string_view kWriteVariable = "RACER_WRITE_GOLDEN_TRACE";
 
 // 64-bit FNV-1a of the frame's palette indices, row by row.

@@ -15,6 +15,7 @@
 #include "game/core/GameState.h"
 #include "replay/ReplayFormat.h"
 #include "replay/ReplayPlayer.h"
+#include "tests/support/SourceTree.h"
 
 namespace racer {
 namespace {
@@ -41,7 +42,7 @@ void PrintTo(const CommittedRun& r, std::ostream* os) {
 class CommittedRunTest : public ::testing::TestWithParam<CommittedRun> {};
 
 TEST_P(CommittedRunTest, ReplaysWholeAndShowsWhatItWasRecordedFor) {
-    const std::string path = std::string(RACER_TEST_RUNS_DIR) + "/" + std::string(GetParam().file);
+    const std::string path = testing::testRunsDir() + "/" + std::string(GetParam().file);
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << "cannot read " << path;
     std::ostringstream text;
@@ -180,8 +181,8 @@ std::vector<std::string> examplesAfter(const std::string& note, std::string_view
 // The examples of the format's note are committed runs, the first one's first lines and its
 // last, the second whole, and the runs verify: the note shows what the program writes and reads.
 TEST(FormatNote, ExamplesAreCommittedRunsThatVerify) {
-    const std::string note = fileText(RACER_FORMAT_NOTE);
-    const std::string run = fileText(std::string(RACER_TEST_RUNS_DIR) + "/countdown-cut-short.rpl");
+    const std::string note = fileText(testing::sourcePath("docs/replay-format.md"));
+    const std::string run = fileText(testing::testRunsDir() + "/countdown-cut-short.rpl");
     const std::vector<std::string> blocks = examplesAfter(note, "## An example");
     ASSERT_EQ(blocks.size(), 3U);
     EXPECT_TRUE(run.starts_with(blocks[0])) << blocks[0];
@@ -191,7 +192,7 @@ TEST(FormatNote, ExamplesAreCommittedRunsThatVerify) {
     EXPECT_EQ(describe(verifyReplay(std::get<Replay>(parsed))), "verified 62 passes and 3 keys");
 
     // The version 2 example is a committed run whole.
-    const std::string two = fileText(std::string(RACER_TEST_RUNS_DIR) + "/countdown-ended.rpl");
+    const std::string two = fileText(testing::testRunsDir() + "/countdown-ended.rpl");
     EXPECT_EQ(blocks[2], two);
     const auto parsedTwo = parseReplay(blocks[2]);
     ASSERT_TRUE(std::holds_alternative<Replay>(parsedTwo));

@@ -10,6 +10,7 @@
 #include "replay/ReplayFormat.h"
 #include "replay/ReplayRecorder.h"
 #include "replay/ReplaySink.h"
+#include "tests/support/SourceTree.h"
 
 namespace racer::testing {
 
@@ -97,7 +98,7 @@ int findLine(std::string_view text, std::string_view start, int nth) {
 }
 
 Replay committedRun(const std::string& file) {
-    std::ifstream in(std::string(RACER_TEST_RUNS_DIR) + "/" + file, std::ios::binary);
+    std::ifstream in(testing::testRunsDir() + "/" + file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     auto parsed = parseReplay(text.str());

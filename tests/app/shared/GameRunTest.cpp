@@ -15,11 +15,12 @@
 #include "platform/headless/ManualClockSource.h"
 #include "platform/shared/RunControl.h"
 #include "platform/shared/ThreadedPlatform.h"
+#include "tests/support/SourceTree.h"
 
 namespace racer {
 namespace {
 
-const std::string kRunsDir = RACER_TEST_RUNS_DIR;
+const std::string kRunsDir = testing::testRunsDir();
 
 // A calendar that ticks to the next second after a few readings, counting them.
 class CountingCalendar final : public ManualClockSource {

@@ -19,6 +19,7 @@
 #include "platform/shared/KeyTranslation.h"
 #include "platform/web/BrowserKeys.h"
 #include "tests/support/KeyText.h"
+#include "tests/support/SourceTree.h"
 
 // Last: X defines macros (None) that GoogleTest uses as names.
 #include <X11/X.h>
@@ -27,7 +28,7 @@
 namespace racer {
 namespace {
 
-constexpr std::string_view kListingPath = RACER_KEY_TABLE_PATH;
+const std::string kListingPath = testing::sourcePath("tests/platform/keys/key-strings.txt");
 
 // A key of the US PC keyboard: what X and the browser report for it, without and with Shift.
 struct PcKey {
