@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a fresh Release build in build/package, has Debian's checker
-# (lintian) and AppStream's validator judge it, installs it, checks what it put on the system
-# (replay files known by their type included), starts the installed game under Xvfb, ends it with
-# Alt+F4, opens a replay file the way a file manager does, and removes the package again. Every
-# process it starts is ended on the way out, also after a failure.
+# Builds the Debian package from a fresh Release build in build/package (or from one that exists,
+# see the usage below), has Debian's checker (lintian) and AppStream's validator judge it,
+# installs it, checks what it put on the system (replay files known by their type included),
+# starts the installed game under Xvfb, ends it with Alt+F4, opens a replay file the way a file
+# manager does, and removes the package again. Every process it starts is ended on the way out,
+# also after a failure.
 #
 # Needs the Debian packages of `scripts/install-deps.sh package`: the build tools and libraries,
 # dpkg-dev and file (for the package's Depends), lintian, appstream, desktop-file-utils, man-db,
@@ -11,11 +12,28 @@
 # the replay file's type.
 # Runs apt-get as root, through sudo when not root.
 #
-# Usage: scripts/check-package.sh
+# Usage: scripts/check-package.sh [--from BUILD]
+#   --from BUILD   package a Release build folder that already exists (CI's build of the release
+#                  preset) instead of building afresh: its install settings are set for the
+#                  package, and only what is out of date is built again.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$repo/build/package"
+from=""
+case "${1:-}" in
+    "") ;;
+    --from)
+        [[ $# -eq 2 && -n $2 ]] || { echo "check-package: --from needs a build folder" >&2; exit 2; }
+        from=$(cd "$2" 2>/dev/null && pwd) ||
+            { echo "check-package: no build folder $2" >&2; exit 2; }
+        build=$from
+        ;;
+    *)
+        echo "usage: scripts/check-package.sh [--from BUILD]" >&2
+        exit 2
+        ;;
+esac
 package=passage-racer
 executable=/usr/games/passage-racer
 desktop_file=/usr/share/applications/passage-racer.desktop
@@ -135,12 +153,22 @@ for tool in cmake cpack dpkg-deb dpkg-shlibdeps file gzip apt-get lintian appstr
 done
 pass "cmake, cpack, dpkg-deb, dpkg-shlibdeps, file, gzip, apt-get, lintian, appstreamcli, desktop-file-validate, man, Xvfb, xdotool, update-mime-database, xdg-mime, xdg-open, mimetype, gio"
 
-say "building the package in a fresh Release build (build/package)"
-rm -rf "$build"
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRACER_BUILD_WINDOW=ON \
-    -DRACER_BUILD_TESTS=OFF -DRACER_BUILD_BENCHMARKS=OFF -DRACER_BUILD_TOOLS=OFF \
-    -DRACER_INSTALL_BINDIR=games "-DRACER_PACKAGE_MAINTAINER=$maintainer" \
-    >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure"; }
+if [[ -n $from ]]; then
+    say "building the package in the Release build $from"
+    grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$from/CMakeCache.txt" 2>/dev/null ||
+        fail "$from is no configured Release build of the project"
+    cmake "$from" -DRACER_BUILD_WINDOW=ON -DRACER_INSTALL_BINDIR=games \
+        "-DRACER_PACKAGE_MAINTAINER=$maintainer" \
+        >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure"; }
+    rm -f "$build"/"$package"_*.deb
+else
+    say "building the package in a fresh Release build (build/package)"
+    rm -rf "$build"
+    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRACER_BUILD_WINDOW=ON \
+        -DRACER_BUILD_TESTS=OFF -DRACER_BUILD_BENCHMARKS=OFF -DRACER_BUILD_TOOLS=OFF \
+        -DRACER_INSTALL_BINDIR=games "-DRACER_PACKAGE_MAINTAINER=$maintainer" \
+        >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure"; }
+fi
 cmake --build "$build" -j "$(nproc)" >"$work/build.log" 2>&1 ||
     { tail -50 "$work/build.log" >&2; fail "build"; }
 (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 ||

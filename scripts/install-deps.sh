@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a task needs, and only those that are missing.
 #
-#   scripts/install-deps.sh build      compiler, CMake, FreeGLUT, GLEW, OpenGL, X11 headers, SDL2
-#                                      (game pads only)
+#   scripts/install-deps.sh build      compiler, CMake, ccache, FreeGLUT, GLEW, OpenGL, X11
+#                                      headers, SDL2 (game pads only)
 #   scripts/install-deps.sh test       build + GoogleTest, Google Benchmark, Xvfb, XTest, a WM
 #   scripts/install-deps.sh fuzz       clang with its sanitizer and fuzzer runtimes
 #   scripts/install-deps.sh package    what building and checking the Debian package needs
@@ -13,7 +13,7 @@
 # Several tasks may be named at once. Works as root or through sudo.
 set -euo pipefail
 
-build_packages=(build-essential cmake pkg-config freeglut3-dev libglew-dev libgl-dev
+build_packages=(build-essential cmake pkg-config ccache freeglut3-dev libglew-dev libgl-dev
     libglu1-mesa-dev libx11-dev libgl1-mesa-dri libsdl2-dev)
 test_packages=("${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb
     libxtst-dev x11-utils openbox xauth shared-mime-info libglib2.0-bin libfile-mimeinfo-perl)

@@ -44,9 +44,9 @@ set(edges
     "tests/game/race:platform/shared,platform/headless,game/core,game/course,game/race,tests/support"
     "tests/game:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,tests/support"
     "tests/replay:platform/shared,platform/headless,game/core,game,replay,tests/support"
-    "tests/backend-example:platform/shared,platform/headless,game/core,game,replay"
+    "tests/backend-example:platform/shared,platform/headless,game/core,game,replay,tests/support"
     "tests/fuzz:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,replay"
-    "tests/app/shared:platform/shared,platform/headless,app/shared"
+    "tests/app/shared:platform/shared,platform/headless,app/shared,tests/support"
     "tests/app:platform/shared,platform/headless,game/core,game,replay,app/desktop,tests/support"
     "tests/web:platform/shared,platform/headless,platform/web,game/core,game,replay,tests/support"
     "tests/web/clock:platform/shared,platform/web")

@@ -196,10 +196,12 @@ TEST_P(ReplayViewerEnd, EndsOnTheHeadlessLastPictureAndSaysHowInTheTitleAndOnSta
 
 INSTANTIATE_TEST_SUITE_P(Speeds, ReplayViewerEnd,
                          ::testing::Values(
-                             // name, --speed, whether the file departs from its run
+                             // name, --speed, whether the file departs from its run; the
+                             // recorded pace and a multiple of it each keep their own test, and
+                             // a departure, which is not about the pace, comes as fast as it can
                              EndCase{"RecordedPace", "1", false}, EndCase{"Eight", "8", false},
                              EndCase{"AsFastAsItCan", "max", false},
-                             EndCase{"Departing", "4", true}),
+                             EndCase{"Departing", "max", true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Paused, every seek key and the step land on the frame that a headless replay to the pass the

@@ -308,7 +308,8 @@ TEST_F(ReplayWindowTest, ReplayEndsOnTheFrameAfterTheFilesLastCall) {
         ASSERT_TRUE(session.game().waitExit(kExitTimeout));
     }
     const FramePixels last = lastPicture(file);
-    GameSession session(GameSession::Options{.arguments = {"--replay", file}});
+    // The end, not the pace (the test above keeps that): as fast as the viewer plays.
+    GameSession session(GameSession::Options{.arguments = {"--replay", file, "--speed", "max"}});
     const std::string wrong = session.waitForFrame(
         kStretchedPicture, [&](const FrameRgb& f) { return compareRegion(f, last, kWholeFrame); });
     EXPECT_EQ(wrong, "") << "not the picture after the file's last call";

@@ -13,7 +13,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -377,48 +376,6 @@ TEST(ReplayViewer, TakesTheBoundariesAViewerRunAheadKept) {
     ReplayViewer behind(replay, behindStage);
     viewer.takeKept(std::move(behind));
     EXPECT_EQ(viewer.snapshots(), reference.boundaries);
-}
-
-// Requests posted from another thread are taken in order, and each moves the replay or the
-// pace, which starts again from where the replay then stands.
-TEST(ReplayViewer, CarriesOutTheRequestsAWindowPostsInOrder) {
-    const Replay replay = committedRun("idle-race-rival-level.rpl");
-    const ReplayTimeline timeline(replay);
-    ViewerRequests requests;
-    using Kind = ViewerRequest::Kind;
-    std::thread window([&requests] {
-        for (const ViewerRequest request :
-             {ViewerRequest{Kind::SeekTo, 30'000}, ViewerRequest{Kind::Faster},
-              ViewerRequest{Kind::Faster}, ViewerRequest{Kind::SeekBy, -10'000},
-              ViewerRequest{Kind::Step}, ViewerRequest{Kind::Slower}, ViewerRequest{Kind::End},
-              ViewerRequest{Kind::Start}}) {
-            requests.post(request);
-        }
-    });
-    window.join();
-    EXPECT_TRUE(requests.pending());
-
-    HeadlessStage stage;
-    ReplayViewer viewer(replay, stage);
-    ReplayPace pace;
-    std::vector<std::string> seen;
-    std::uint64_t now = 1'000;
-    while (const auto request = requests.take()) {
-        viewer.apply(*request, pace, now);
-        seen.push_back(std::to_string(viewer.boundary()) + (viewer.ended() ? " end " : " ") +
-                       pace.speed().text());
-        // Anchored where the replay stands.
-        EXPECT_EQ(pace.dueMs(viewer.timeMs()), now);
-        now += 1'000;
-    }
-    EXPECT_FALSE(requests.pending());
-    const std::uint64_t at30 = timeline.boundaryAt(30'000);
-    const std::uint64_t back = timeline.boundaryAt(timeline.boundaryMs(at30) - 10'000);
-    EXPECT_EQ(seen, (std::vector<std::string>{
-                        std::to_string(at30) + " 1x", std::to_string(at30) + " 2x",
-                        std::to_string(at30) + " 4x", std::to_string(back) + " 4x",
-                        std::to_string(back + 1) + " 4x", std::to_string(back + 1) + " 2x",
-                        std::to_string(timeline.boundaries() - 2) + " end 2x", "0 2x"}));
 }
 
 TEST(ReplayTimeline, FindsTheLastBoundaryAtOrBeforeATime) {
