@@ -27,8 +27,8 @@
 #include "platform/shared/Random.h"
 #include "platform/shared/RunControl.h"
 #include "platform/shared/ThreadedPlatform.h"
-#include "replay/ReplayRecorder.h"
-#include "replay/ReplaySink.h"
+#include "replay/format/ReplaySink.h"
+#include "replay/recording/ReplayRecorder.h"
 
 namespace racer {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/format/ReplayFormat.h"
 
 namespace racer {
 namespace {

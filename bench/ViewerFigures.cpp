@@ -23,12 +23,12 @@
 #include "game/GameLoop.h"
 #include "game/core/GameState.h"
 #include "platform/headless/ScriptedPlatform.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
-#include "replay/ReplayRecorder.h"
-#include "replay/ReplaySink.h"
-#include "replay/ReplayTimeline.h"
-#include "replay/ReplayViewer.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/format/ReplayFormat.h"
+#include "replay/format/ReplaySink.h"
+#include "replay/recording/ReplayRecorder.h"
+#include "replay/watching/ReplayTimeline.h"
+#include "replay/watching/ReplayViewer.h"
 
 namespace racer {
 namespace {

@@ -2,10 +2,12 @@ cmake_minimum_required(VERSION 3.25)
 # Fails when a source includes a header of a folder it may not depend on, so that the folders
 # keep depending one way:
 #
-#   platform/shared <- game/core <- game/selection, game/course <- game/race <- game <- replay
-#       <- app/shared <- app/desktop, app/web
+#   platform/shared <- game/core <- game/selection, game/course <- game/race <- game
+#   game/core <- replay/format <- replay/recording
+#   game, replay/format <- replay/engine <- replay/watching
+#   replay/recording, replay/watching <- app/shared <- app/desktop, app/web
 #   platform/shared <- platform/headless, platform/desktop, platform/web <- app/desktop, app/web
-#   platform/headless <- replay (a replay is verified on the headless backend)
+#   platform/headless <- replay/engine (a replay is verified on the headless backend)
 #
 # The game's folders read bottom to top under game/, with the loop (game/ itself) on top; an
 # include from a lower game folder into game/ itself, or from the game into anything outside it
@@ -26,13 +28,16 @@ set(edges
     "game/course:platform/shared,game/core"
     "game/race:platform/shared,game/core,game/course"
     "game:platform/shared,game/core,game/selection,game/course,game/race"
-    "replay:platform/shared,platform/headless,game/core,game"
-    "app/shared:platform/shared,game/core,game,replay"
+    "replay/format:platform/shared,game/core"
+    "replay/engine:platform/shared,platform/headless,game/core,game,replay/format"
+    "replay/recording:platform/shared,game/core,replay/format"
+    "replay/watching:platform/shared,game/core,game,replay/format,replay/engine"
+    "app/shared:platform/shared,game/core,game,replay/format,replay/engine,replay/recording,replay/watching"
     "app/desktop:platform/shared,platform/desktop,app/shared"
     "app/web:platform/shared,platform/web,app/shared"
     "tools/fontgen:platform/shared"
     "tools/render-png:platform/shared,platform/headless,game/core,game"
-    "bench:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,replay"
+    "bench:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,replay/format,replay/engine,replay/recording,replay/watching"
     "tests/support:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game"
     "tests/platform/shared:platform/shared,platform/headless,tests/support"
     "tests/platform/keys:platform/shared,platform/desktop,platform/web,tests/support"
@@ -43,12 +48,12 @@ set(edges
     "tests/game/course:platform/shared,platform/headless,game/core,game/course,game/race,tests/support"
     "tests/game/race:platform/shared,platform/headless,game/core,game/course,game/race,tests/support"
     "tests/game:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,tests/support"
-    "tests/replay:platform/shared,platform/headless,game/core,game,replay,tests/support"
-    "tests/backend-example:platform/shared,platform/headless,game/core,game,replay,tests/support"
-    "tests/fuzz:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,replay"
-    "tests/app/shared:platform/shared,platform/headless,app/shared,tests/support"
-    "tests/app:platform/shared,platform/headless,game/core,game,replay,app/desktop,tests/support"
-    "tests/web:platform/shared,platform/headless,platform/web,game/core,game,replay,tests/support"
+    "tests/replay:platform/shared,platform/headless,game/core,game,replay/format,replay/engine,replay/recording,replay/watching,tests/support"
+    "tests/backend-example:platform/shared,platform/headless,game/core,game,replay/format,replay/engine,tests/support"
+    "tests/fuzz:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,replay/format,replay/engine,replay/recording,replay/watching"
+    "tests/app/shared:platform/shared,platform/headless,app/shared,tests/replay,tests/support"
+    "tests/app:platform/shared,platform/headless,game/core,game,replay/format,replay/engine,replay/recording,replay/watching,app/desktop,tests/support"
+    "tests/web:platform/shared,platform/headless,platform/web,game/core,game,replay/format,replay/engine,replay/recording,replay/watching,tests/support"
     "tests/web/clock:platform/shared,platform/web")
 set(game_folders "game/core" "game/selection" "game/course" "game/race" "game")
 set(game_platform_headers "platform/shared/Platform.h" "platform/shared/NumberConversions.h")

@@ -4,6 +4,9 @@
 #include <system_error>
 #include <utility>
 
+#include "replay/engine/ReplayQueue.h"
+#include "replay/format/ReplayFile.h"
+
 namespace racer {
 
 GameClock runClock(const RunMode& mode, ClockSource& source) {
@@ -80,8 +83,8 @@ void GameRun::startRecording(ThreadedPlatform& core, RecordMode mode) {
 }
 
 void GameRun::startReplay(ThreadedPlatform& core, ReplayMode mode) {
-    viewer_.emplace(std::move(mode.replay), std::move(mode.name), core, mode.options,
-                    std::move(mode.onStatus),
+    viewer_.emplace(std::make_shared<const Replay>(std::move(mode.replay)), std::move(mode.name),
+                    core, mode.options, std::move(mode.onStatus),
                     [this, onEnd = std::move(mode.onEnd)](const ReplayOutcome& outcome,
                                                           const std::string& line) {
                         if (!outcome.matched()) {

@@ -13,11 +13,11 @@
 #include "game/core/GameState.h"
 #include "platform/shared/GameClock.h"
 #include "platform/shared/ThreadedPlatform.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
-#include "replay/ReplayRecorder.h"
-#include "replay/ReplaySink.h"
-#include "replay/ViewerSession.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/format/ReplayFormat.h"
+#include "replay/format/ReplaySink.h"
+#include "replay/recording/ReplayRecorder.h"
+#include "replay/watching/ViewerSession.h"
 
 namespace racer {
 

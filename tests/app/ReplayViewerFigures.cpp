@@ -33,8 +33,9 @@
 #include <variant>
 #include <vector>
 
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayTimeline.h"
+#include "replay/format/ReplayFile.h"
+#include "replay/format/ReplayFormat.h"
+#include "replay/watching/ReplayTimeline.h"
 #include "tests/app/GameSession.h"
 #include "tests/app/Programs.h"
 #include "tests/app/Spread.h"

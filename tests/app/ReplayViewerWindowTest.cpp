@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,10 +20,10 @@
 #include "game/GameLoop.h"
 #include "game/core/GameState.h"
 #include "platform/headless/ScriptedPlatform.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
-#include "replay/ReplayTimeline.h"
-#include "replay/ReplayViewer.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/format/ReplayFormat.h"
+#include "replay/watching/ReplayTimeline.h"
+#include "replay/watching/ReplayViewer.h"
 #include "tests/app/GameScreens.h"
 #include "tests/app/GameSession.h"
 #include "tests/app/Programs.h"
@@ -54,28 +55,16 @@ Replay readRun(const std::string& path) {
     return std::get<Replay>(std::move(parsed));
 }
 
-// What a plain replay from the start by the replay player draws at pass boundary `boundary`
-// (0 is the start; P is the end of pass P - 1), or at its end when it ends before.
+// What a plain replay from the start by the replay engine alone draws at pass boundary
+// `boundary` (0 is the start; P is the end of pass P - 1), or at its end when it ends before.
 FramePixels headlessFrame(const Replay& replay, std::uint64_t boundary) {
-    struct Reached {};
     HeadlessStage stage;
-    ReplayPlayer player(replay, stage);
-    GameState state;
-    FramePixels frame{};
-    std::uint64_t reached = 0;
-    try {
-        if (boundary == 0) {
-            throw Reached{};
-        }
-        runGame(state, player, [&](GamePhase ran, GamePhase next, const GameState& s) {
-            player.afterPhase(ran, next, s);
-            if (next == GamePhase::SceneRedraw && ++reached == boundary) {
-                throw Reached{};
-            }
-        });
-    } catch (const Reached&) {
-    } catch (const HeadlessStage::Ended&) {
+    ReplayCursor file(std::make_shared<const Replay>(replay));
+    ReplayEngine engine(file, stage);
+    while (!engine.ended() && !(engine.run().atBoundary && engine.run().boundary >= boundary)) {
+        engine.runPhase(ReplayEngine::Drive::Headless);
     }
+    FramePixels frame{};
     stage.platform().frame().snapshot(frame);
     return frame;
 }
@@ -126,10 +115,20 @@ std::string showsFrame(GameSession& session, const FramePixels& expected) {
 // A run played whole at a speed, or one that departs from its recording: the window ends on the
 // picture a headless replay ends on, and the title and standard output say how it ended, as
 // --verify says it; a departure is told on standard error too and fails the program.
+enum class Forged : std::uint8_t {
+    No,
+    // The middle checkpoint's last digest changed, the closing line's checksum made right
+    // again: a file that reads well and departs at that pass.
+    MiddleCheckpoint,
+    // The closing line's final digest changed, which its checksum does not cover: only the
+    // state at the recording's last call can tell.
+    FinalDigest,
+};
+
 struct EndCase {
     const char* name;
     const char* speed;
-    bool departs;
+    Forged forged;
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) {
@@ -146,17 +145,22 @@ class ReplayViewerEnd : public ::testing::TestWithParam<EndCase> {
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
-    // The committed run with its middle checkpoint's last digest changed, the closing line's
-    // checksum made right again: a file that reads well and departs at that pass.
-    [[nodiscard]] std::string departingCopy(const std::string& name) const {
+    // A copy of the committed run, forged.
+    [[nodiscard]] std::string forgedCopy(const std::string& name, Forged forged) const {
         std::string text = readText(runPath(name));
-        const std::size_t middle = text.find("\np ", text.size() / 2);
-        const std::size_t lineEnd = text.find('\n', middle + 1);
-        char& digit = text[lineEnd - 1];
-        digit = digit == '0' ? '1' : '0';
         const std::size_t closing = text.rfind("\nend ") + 1;
-        const std::size_t crcAt = text.rfind(' ') + 1;
-        text.replace(crcAt, 8, checksumText(crc32(std::string_view(text).substr(0, closing))));
+        if (forged == Forged::MiddleCheckpoint) {
+            const std::size_t middle = text.find("\np ", text.size() / 2);
+            const std::size_t lineEnd = text.find('\n', middle + 1);
+            char& digit = text[lineEnd - 1];
+            digit = digit == '0' ? '1' : '0';
+            const std::size_t crcAt = text.rfind(' ') + 1;
+            text.replace(crcAt, 8, checksumText(crc32(std::string_view(text).substr(0, closing))));
+        } else {
+            // "end CALLS DIGEST CRC": the digest's last hex digit.
+            char& digit = text[text.rfind(' ') - 1];
+            digit = digit == '0' ? '1' : '0';
+        }
         const std::string path = (folder_ / name).string();
         std::ofstream(path, std::ios::binary) << text;
         return path;
@@ -169,7 +173,8 @@ class ReplayViewerEnd : public ::testing::TestWithParam<EndCase> {
 TEST_P(ReplayViewerEnd, EndsOnTheHeadlessLastPictureAndSaysHowInTheTitleAndOnStandardOutput) {
     const EndCase& c = GetParam();
     const std::string name = "keys-into-a-left-pass.rpl";
-    const std::string file = c.departs ? departingCopy(name) : runPath(name);
+    const bool departs = c.forged != Forged::No;
+    const std::string file = departs ? forgedCopy(name, c.forged) : runPath(name);
     const Replay replay = readRun(file);
     const FramePixels last = headlessFrame(replay, ~std::uint64_t{0});
     // What --verify says of the same file.
@@ -177,8 +182,7 @@ TEST_P(ReplayViewerEnd, EndsOnTheHeadlessLastPictureAndSaysHowInTheTitleAndOnSta
                                     .environment = {{"DISPLAY", std::nullopt}}});
     ASSERT_TRUE(verify.waitExit(60s));
     const std::string line = verify.standardOutput() + verify.standardError();
-    ASSERT_NE(line.find(c.departs ? ": the run departs" : ": verified "), std::string::npos)
-        << line;
+    ASSERT_NE(line.find(departs ? ": the run departs" : ": verified "), std::string::npos) << line;
 
     GameSession session(GameSession::Options{.arguments = {"--replay", file, "--speed", c.speed}});
     const std::string endTitle = "Passage Racer: " + line.substr(0, line.size() - 1);
@@ -190,18 +194,20 @@ TEST_P(ReplayViewerEnd, EndsOnTheHeadlessLastPictureAndSaysHowInTheTitleAndOnSta
     session.end(GameSession::Ending::AltF4);
     const auto status = session.game().waitExit(kExitTimeout);
     ASSERT_TRUE(status);
-    EXPECT_EQ(describeStatus(*status), c.departs ? "exit code 1" : "exit code 0");
-    EXPECT_EQ(session.game().standardError(), c.departs ? line : "");
+    EXPECT_EQ(describeStatus(*status), departs ? "exit code 1" : "exit code 0");
+    EXPECT_EQ(session.game().standardError(), departs ? line : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, ReplayViewerEnd,
                          ::testing::Values(
-                             // name, --speed, whether the file departs from its run; the
-                             // recorded pace and a multiple of it each keep their own test, and
-                             // a departure, which is not about the pace, comes as fast as it can
-                             EndCase{"RecordedPace", "1", false}, EndCase{"Eight", "8", false},
-                             EndCase{"AsFastAsItCan", "max", false},
-                             EndCase{"Departing", "max", true}),
+                             // name, --speed, how the file is forged; the recorded pace and a
+                             // multiple of it each keep their own test, and a departure, which
+                             // is not about the pace, comes as fast as it can
+                             EndCase{"RecordedPace", "1", Forged::No},
+                             EndCase{"Eight", "8", Forged::No},
+                             EndCase{"AsFastAsItCan", "max", Forged::No},
+                             EndCase{"Departing", "max", Forged::MiddleCheckpoint},
+                             EndCase{"FinalDigestForged", "max", Forged::FinalDigest}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Paused, every seek key and the step land on the frame that a headless replay to the pass the

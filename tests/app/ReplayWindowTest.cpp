@@ -19,8 +19,8 @@
 #include <variant>
 #include <vector>
 
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/format/ReplayFormat.h"
 #include "tests/app/GameScreens.h"
 #include "tests/app/GameSession.h"
 #include "tests/app/Programs.h"

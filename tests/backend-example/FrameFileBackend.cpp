@@ -1,7 +1,6 @@
 #include "tests/backend-example/FrameFileBackend.h"
 
-#include "game/GameLoop.h"
-#include "game/core/GameState.h"
+#include <memory>
 
 namespace racer::example {
 
@@ -14,23 +13,16 @@ void FrameFileStage::writeFrame() {
     }
 }
 
-// The last picture too: a window would go on showing it.
-void FrameFileStage::end(const ReplayOutcome& outcome) {
-    writeFrame();
-    throw Ended{outcome};
-}
-
 FrameFileRun writeReplayFrames(const Replay& replay, std::ostream& out) {
     FrameFileStage stage(out);
-    ReplayPlayer player(replay, stage);
-    GameState state;
-    try {
-        runGame(state, player, [&player](GamePhase ran, GamePhase next, const GameState& s) {
-            player.afterPhase(ran, next, s);
-        });
-    } catch (const FrameFileStage::Ended& ended) {
-        return {ended.outcome, stage.framesWritten()};
+    ReplayCursor file(std::make_shared<const Replay>(replay));
+    ReplayEngine engine(file, stage);
+    while (!engine.ended()) {
+        engine.runPhase(ReplayEngine::Drive::Paced);
     }
+    // The last picture too: a window would go on showing it.
+    stage.writeFrame();
+    return {engine.outcome(), stage.framesWritten()};
 }
 
 }  // namespace racer::example

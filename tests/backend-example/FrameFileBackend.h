@@ -4,34 +4,30 @@
 #include <ostream>
 
 #include "platform/headless/ScriptedPlatform.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/engine/ReplaySource.h"
+#include "replay/format/ReplayFormat.h"
 
 namespace racer::example {
 
 // A backend of its own, frame-exact: it plays a recorded run headless and writes every frame the
 // game shows to a stream, 64000 palette indices each, row by row. Frames are taken where a
 // window would show one, at each poll and each paced wait, and only when something was drawn
-// since. It follows the README's recipe for a frame-exact backend: a replay stage on the
-// headless platform, and nothing else.
+// since, and once more at the end. It follows the README's recipe for a frame-exact backend: a
+// replay stage on the headless platform, played by the replay engine, and nothing else.
 class FrameFileStage final : public ReplayStage {
   public:
-    struct Ended {
-        ReplayOutcome outcome;
-    };
-
     explicit FrameFileStage(std::ostream& out) : out_(&out) {}
 
     PlatformCore& platform() override { return platform_; }
     void poll() override { writeFrame(); }
     void paceTo(std::uint64_t /*recordedMs*/) override { writeFrame(); }
-    [[noreturn]] void end(const ReplayOutcome& outcome) override;
+    // The frame, if something was drawn since the last one written.
+    void writeFrame();
 
     [[nodiscard]] std::uint64_t framesWritten() const { return frames_; }
 
   private:
-    void writeFrame();
-
     ScriptedPlatform platform_;
     std::ostream* out_;
     std::uint64_t frames_ = 0;
@@ -42,7 +38,7 @@ struct FrameFileRun {
     std::uint64_t frames = 0;
 };
 
-// Plays `replay` on a FrameFileStage into `out`; the player checks every phase against the
+// Plays `replay` on a FrameFileStage into `out`; the engine checks every phase against the
 // replay's checkpoints as it goes.
 FrameFileRun writeReplayFrames(const Replay& replay, std::ostream& out);
 

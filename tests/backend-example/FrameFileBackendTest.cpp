@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/format/ReplayFormat.h"
 #include "tests/backend-example/FrameFileBackend.h"
 #include "tests/support/SourceTree.h"
 

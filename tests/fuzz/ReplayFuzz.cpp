@@ -12,8 +12,10 @@
 #include <variant>
 
 #include "platform/shared/GameClock.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/engine/ReplayQueue.h"
+#include "replay/format/ReplayFormat.h"
+#include "replay/watching/ReplayViewer.h"
 
 namespace {
 
@@ -73,6 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
         require(racer::describe(racer::verifyReplay(std::move(queue))) == racer::describe(whole),
                 "a replay read as it goes that ends otherwise than one read whole");
+        // Watched to its end, the replay ends as its verification does.
+        racer::HeadlessStage stage;
+        racer::ReplayViewer viewer(replay, stage);
+        viewer.seekToEnd();
+        require(viewer.ended() && racer::describe(viewer.outcome()) == racer::describe(whole),
+                "a watched replay that ends otherwise than its verification");
     }
     return 0;
 }

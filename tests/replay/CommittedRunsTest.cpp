@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "game/core/GameState.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/format/ReplayFormat.h"
 #include "tests/support/SourceTree.h"
 
 namespace racer {

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <variant>
 
 #include "game/GameLoop.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayRecorder.h"
-#include "replay/ReplaySink.h"
+#include "replay/format/ReplayFormat.h"
+#include "replay/format/ReplaySink.h"
+#include "replay/recording/ReplayRecorder.h"
 #include "tests/support/SourceTree.h"
 
 namespace racer::testing {
@@ -95,6 +96,36 @@ int findLine(std::string_view text, std::string_view start, int nth) {
         ++number;
     }
     return 0;
+}
+
+std::string editField(std::string_view text, int number,
+                      const std::function<std::string(const std::string&)>& change, int field) {
+    std::string line(lineAt(text, number));
+    std::size_t start = 0;
+    for (int i = 0; i < field; ++i) {
+        start = line.find(' ', start) + 1;
+    }
+    const std::size_t end = std::min(line.find(' ', start), line.size());
+    line.replace(start, end - start, change(line.substr(start, end - start)));
+    return replaceLine(text, number, line);
+}
+
+std::string asVersionOne(std::string_view text) {
+    std::string one = replaceLine(text, 1, "passage-racer replay 1");
+    const int line = findLine(one, "end ");
+    std::string end(lineAt(one, line));
+    const std::size_t digest = end.find(' ', 4);
+    end.erase(digest, end.find(' ', digest + 1) - digest);
+    return resum(replaceLine(one, line, end));
+}
+
+std::string lastKeyBecomes(std::string_view text, std::string_view key) {
+    int last = 0;
+    for (int n = 0; findLine(text, "k ", n) != 0; ++n) {
+        last = findLine(text, "k ", n);
+    }
+    return resum(editField(
+        text, last, [key](const std::string&) { return std::string(key); }, 3));
 }
 
 Replay committedRun(const std::string& file) {

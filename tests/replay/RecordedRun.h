@@ -9,7 +9,7 @@
 
 #include "game/core/GameState.h"
 #include "platform/headless/ScriptedPlatform.h"
-#include "replay/ReplayFormat.h"
+#include "replay/format/ReplayFormat.h"
 #include "tests/support/GoldenScript.h"
 
 namespace racer::testing {
@@ -38,5 +38,12 @@ std::string_view lineAt(std::string_view text, int number);
 std::string replaceLine(std::string_view text, int number, std::string_view line);
 // The number of the `nth` (from 0) line that starts with `start`, or 0.
 int findLine(std::string_view text, std::string_view start, int nth = 0);
+// Line `number` with its field `field` (0 is the kind) changed by `change`.
+std::string editField(std::string_view text, int number,
+                      const std::function<std::string(const std::string&)>& change, int field);
+// The same file as version 1 wrote it: no final digest in its closing line.
+std::string asVersionOne(std::string_view text);
+// The last key line's key replaced, the checksums made right again.
+std::string lastKeyBecomes(std::string_view text, std::string_view key);
 
 }  // namespace racer::testing

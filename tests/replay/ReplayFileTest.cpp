@@ -8,8 +8,8 @@
 #include <string_view>
 #include <variant>
 
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/format/ReplayFormat.h"
 #include "tests/replay/RecordedRun.h"
 
 namespace racer {

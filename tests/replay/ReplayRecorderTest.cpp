@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,11 +21,11 @@
 #include "platform/shared/GameClock.h"
 #include "platform/shared/RunControl.h"
 #include "platform/shared/ThreadedPlatform.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
-#include "replay/ReplayRecorder.h"
-#include "replay/ReplaySink.h"
-#include "replay/ThreadedStage.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/format/ReplayFormat.h"
+#include "replay/format/ReplaySink.h"
+#include "replay/recording/ReplayRecorder.h"
+#include "replay/watching/ThreadedStage.h"
 #include "tests/replay/RecordedRun.h"
 
 namespace racer {
@@ -210,29 +211,21 @@ TEST(ThreadedStage, KeepsTheRecordedPaceAndIgnoresTheKeysTyped) {
     ThreadedPlatform platform(GameClock(clockSource, clockSource.processMilliseconds(), 0),
                               control);
     std::optional<ReplayOutcome> ended;
-    struct Ended {};
     // Before the stage reads the clock: its pace counts from its construction.
     const auto start = std::chrono::steady_clock::now();
-    ThreadedStage stage(platform, [&ended](const ReplayOutcome& outcome) {
-        ended = outcome;
-        // Out of the stage's hold, so that the thread ends.
-        throw Ended{};
-    });
-    ReplayPlayer player(replay, stage);
+    ThreadedStage stage(platform);
+    ReplayCursor file(std::make_shared<const Replay>(replay));
+    ReplayEngine engine(file, stage);
     for (int i = 0; i < 15; ++i) {
         platform.keys().push("6");
     }
     constexpr auto kPause = std::chrono::milliseconds(300);
     control.pause();
     std::thread game([&] {
-        GameState state;
-        try {
-            runGame(state, player, [&player](GamePhase ran, GamePhase next, const GameState& s) {
-                player.afterPhase(ran, next, s);
-            });
-        } catch (const Ended&) {
-            // The replay is over.
+        while (!engine.ended()) {
+            engine.runPhase(ReplayEngine::Drive::Paced);
         }
+        ended = engine.outcome();
     });
     // The pause counts from where the game thread holds at its first poll, however long it
     // takes to get there.
@@ -263,7 +256,7 @@ TEST(ThreadedStage, TellsAHoldWithinAPassAsItBeginsAndAsItEnds) {
     RunControl control;
     ThreadedPlatform platform(GameClock(clockSource, clockSource.processMilliseconds(), 0),
                               control);
-    ThreadedStage stage(platform, [](const ReplayOutcome&) {});
+    ThreadedStage stage(platform);
     std::atomic<int> told{0};
     std::atomic<bool> heldWhenFirstTold{false};
     stage.onHoldChange([&] {

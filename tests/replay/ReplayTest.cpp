@@ -17,17 +17,20 @@
 #include <vector>
 
 #include "game/GameLoop.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
-#include "replay/ReplayRecorder.h"
-#include "replay/ReplaySink.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/format/ReplayFormat.h"
+#include "replay/format/ReplaySink.h"
+#include "replay/recording/ReplayRecorder.h"
 #include "tests/replay/RecordedRun.h"
 
 namespace racer {
 namespace {
 
+using testing::asVersionOne;
+using testing::editField;
 using testing::findLine;
 using testing::goldenScript;
+using testing::lastKeyBecomes;
 using testing::lineAt;
 using testing::recordScripted;
 using testing::replaceLine;
@@ -118,19 +121,6 @@ std::uint64_t passAfter(std::string_view text, int number) {
             return std::stoull(std::string(l.substr(2, l.find(' ', 2) - 2)));
         }
     }
-}
-
-// Line `number` with its field `field` (0 is the kind) changed by `change`.
-std::string editField(std::string_view text, int number,
-                      const std::function<std::string(const std::string&)>& change, int field) {
-    std::string line(lineAt(text, number));
-    std::size_t start = 0;
-    for (int i = 0; i < field; ++i) {
-        start = line.find(' ', start) + 1;
-    }
-    const std::size_t end = std::min(line.find(' ', start), line.size());
-    line.replace(start, end - start, change(line.substr(start, end - start)));
-    return replaceLine(text, number, line);
 }
 
 std::string plus(const std::string& number, long long by) {
@@ -358,26 +348,6 @@ std::string keysIntoALeftPass() {
                p.type(" ").emptyPolls(40).typeAll({"a", "b"});
            })
         .text;
-}
-
-// The same file as version 1 wrote it: no final digest in its closing line.
-std::string asVersionOne(std::string_view text) {
-    std::string one = replaceLine(text, 1, "passage-racer replay 1");
-    const int line = findLine(one, "end ");
-    std::string end(lineAt(one, line));
-    const std::size_t digest = end.find(' ', 4);
-    end.erase(digest, end.find(' ', digest + 1) - digest);
-    return resum(replaceLine(one, line, end));
-}
-
-// The last key line's key replaced.
-std::string lastKeyBecomes(std::string_view text, std::string_view key) {
-    int last = 0;
-    for (int n = 0; findLine(text, "k ", n) != 0; ++n) {
-        last = findLine(text, "k ", n);
-    }
-    return resum(editField(
-        text, last, [key](const std::string&) { return std::string(key); }, 3));
 }
 
 // Version 2 checks the inputs after the last phase's end with its closing line; a version 1 file

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,10 +20,10 @@
 #include "game/GameLoop.h"
 #include "game/core/GameState.h"
 #include "platform/headless/ScriptedPlatform.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
-#include "replay/ReplayTimeline.h"
-#include "replay/ReplayViewer.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/format/ReplayFormat.h"
+#include "replay/watching/ReplayTimeline.h"
+#include "replay/watching/ReplayViewer.h"
 #include "tests/replay/RecordedRun.h"
 
 namespace racer {
@@ -30,7 +31,7 @@ namespace {
 
 using testing::committedRun;
 
-// What a plain replay from the start, by the replay player, shows at a pass boundary.
+// What a plain replay from the start, by the replay engine alone, shows at a pass boundary.
 struct Seen {
     FramePixels frame{};
     GameState state;
@@ -46,29 +47,26 @@ struct Reference {
 
 Reference replayFromStart(const Replay& replay, const std::set<std::uint64_t>& wanted) {
     HeadlessStage stage;
-    ReplayPlayer player(replay, stage);
-    GameState state;
+    ReplayCursor file(std::make_shared<const Replay>(replay));
+    ReplayEngine engine(file, stage);
     Reference reference;
     if (wanted.contains(0)) {
         stage.platform().frame().snapshot(reference.atBoundary[0].frame);
     }
-    try {
-        runGame(state, player, [&](GamePhase ran, GamePhase next, const GameState& s) {
-            player.afterPhase(ran, next, s);
-            if (next == GamePhase::SceneRedraw) {
-                const std::uint64_t boundary = reference.boundaries++;
-                if (wanted.contains(boundary)) {
-                    Seen& seen = reference.atBoundary[boundary];
-                    stage.platform().frame().snapshot(seen.frame);
-                    seen.state = s;
-                }
+    while (!engine.ended()) {
+        engine.runPhase(ReplayEngine::Drive::Headless);
+        if (engine.run().atBoundary) {
+            const std::uint64_t boundary = reference.boundaries++;
+            if (wanted.contains(boundary)) {
+                Seen& seen = reference.atBoundary[boundary];
+                stage.platform().frame().snapshot(seen.frame);
+                seen.state = engine.state();
             }
-        });
-    } catch (const HeadlessStage::Ended& ended) {
-        reference.outcome = ended.outcome;
-        stage.platform().frame().snapshot(reference.lastFrame);
-        reference.lastState = state;
+        }
     }
+    reference.outcome = engine.outcome();
+    stage.platform().frame().snapshot(reference.lastFrame);
+    reference.lastState = engine.state();
     return reference;
 }
 
@@ -313,7 +311,6 @@ TEST(ReplayViewer, PacesThroughTheStageOnlyWhenPlayingAtItsPace) {
         PlatformCore& platform() override { return platform_; }
         void poll() override { ++polls; }
         void paceTo(std::uint64_t recordedMs) override { paced.push_back(recordedMs); }
-        [[noreturn]] void end(const ReplayOutcome& /*outcome*/) override { std::abort(); }
         std::uint64_t polls = 0;
         std::vector<std::uint64_t> paced;
 

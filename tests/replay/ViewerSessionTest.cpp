@@ -3,7 +3,7 @@
 // frames a headless viewer draws at the same pass wherever steps and seeks take it; and the
 // requests a window posts from its own thread, carried out in order.
 
-#include "replay/ViewerSession.h"
+#include "replay/watching/ViewerSession.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -22,9 +23,9 @@
 #include <vector>
 
 #include "platform/shared/KeyRouter.h"
-#include "replay/ReplayPlayer.h"
-#include "replay/ReplayTimeline.h"
-#include "replay/ReplayViewer.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/watching/ReplayTimeline.h"
+#include "replay/watching/ReplayViewer.h"
 #include "tests/replay/RecordedRun.h"
 
 namespace racer {
@@ -75,7 +76,8 @@ class WatchedReplay {
     WatchedReplay(Replay replay, ReplaySpeed speed, bool lookAhead = false)
         : platform_(GameClock(clock_, 0, 0), control_),
           session_(
-              std::move(replay), "run.rpl", platform_, ViewerOptions{speed, 0, lookAhead},
+              std::make_shared<const Replay>(std::move(replay)), "run.rpl", platform_,
+              ViewerOptions{speed, 0, lookAhead},
               [this](const ViewerStatus& status) {
                   const std::lock_guard lock(mutex_);
                   told_.push_back(status);

@@ -34,10 +34,10 @@
 #include "platform/headless/ScriptedPlatform.h"
 #include "platform/shared/Frame.h"
 #include "platform/shared/KeyGuide.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
-#include "replay/ReplayTimeline.h"
-#include "replay/ReplayViewer.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/format/ReplayFormat.h"
+#include "replay/watching/ReplayTimeline.h"
+#include "replay/watching/ReplayViewer.h"
 #include "tests/support/ExpectedScreens.h"
 
 namespace racer {
@@ -118,7 +118,7 @@ int replay(const std::string& path) {
     return 0;
 }
 
-// A plain replay from the start, by the replay player, to the boundary: what the page's viewer
+// A plain replay from the start, by the replay engine, to the boundary: what the page's viewer
 // must show when it stands there, however it got there.
 int replayAt(const std::string& path, const std::string& where) {
     const auto read = readReplay(path);
@@ -136,29 +136,19 @@ int replayAt(const std::string& path, const std::string& where) {
         return 1;
     }
     HeadlessStage stage;
-    ReplayPlayer player(replay, stage);
-    GameState state;
-    FramePixels frame{};
-    stage.platform().frame().snapshot(frame);
-    std::uint64_t reached = 0;
-    struct Reached {};
-    try {
-        if (boundary > 0) {
-            runGame(state, player, [&](GamePhase ran, GamePhase next, const GameState& s) {
-                player.afterPhase(ran, next, s);
-                if (next == GamePhase::SceneRedraw && ++reached == boundary) {
-                    stage.platform().frame().snapshot(frame);
-                    throw Reached{};
-                }
-            });
-        }
-    } catch (const Reached&) {
-        // The frame as the boundary leaves it.
-    } catch (const HeadlessStage::Ended&) {
+    ReplayCursor file(std::make_shared<const Replay>(replay));
+    ReplayEngine engine(file, stage);
+    while (!engine.ended() && !(engine.run().atBoundary && engine.run().boundary >= boundary)) {
+        engine.runPhase(ReplayEngine::Drive::Headless);
+    }
+    if (engine.ended()) {
         std::fprintf(stderr, "%s ends at boundary %llu\n", path.c_str(),
-                     static_cast<unsigned long long>(reached));
+                     static_cast<unsigned long long>(engine.run().boundary));
         return 1;
     }
+    // The frame as the boundary leaves it.
+    FramePixels frame{};
+    stage.platform().frame().snapshot(frame);
     const auto number = [](std::uint64_t n) { return std::to_string(n); };
     print(frame, ", \"boundary\": " + number(boundary) +
                      ", \"boundaryMs\": " + number(timeline.boundaryMs(boundary)) +

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "platform/headless/ManualClockSource.h"
 #include "platform/shared/RunControl.h"
 #include "platform/shared/ThreadedPlatform.h"
+#include "tests/replay/DamagedFiles.h"
 #include "tests/support/SourceTree.h"
 
 namespace racer {
@@ -72,7 +75,7 @@ TEST(GameRun, ARecordedRunStoppedAtItsFirstPollVerifies) {
     auto replay = readReplayText("memory", sink.text());
     ASSERT_TRUE(std::holds_alternative<Replay>(replay)) << std::get<std::string>(replay);
     // Checkpoints came from the run's observer: without them nothing would be verified.
-    const ReplayOutcome outcome = verifyReplay(ReplayQueue(std::get<Replay>(replay)));
+    const ReplayOutcome outcome = verifyReplay(std::get<Replay>(replay));
     EXPECT_TRUE(outcome.matched()) << describe(outcome);
     EXPECT_NE(sink.text().find("\np 0 "), std::string::npos) << sink.text();
 }
@@ -108,6 +111,59 @@ TEST(BadFiles, AreRefusedInOneLineNamingTheFile) {
         << std::get<std::string>(refused);
     EXPECT_EQ(readText(existing), "kept\n");
 }
+
+// Each damaged file, from a file: --verify's line, and a replay of it watched as fast as it goes
+// (as the window and the page watch it) ends with the same line and fails the run alike.
+class DamagedFileRun : public ::testing::TestWithParam<testing::DamagedFile> {};
+
+TEST_P(DamagedFileRun, IsToldAlikeVerifiedAndWatched) {
+    const testing::DamagedFile& file = GetParam();
+    const std::string path = ::testing::TempDir() + "damaged-" + file.name + ".rpl";
+    std::ofstream(path, std::ios::binary) << file.text;
+    const VerifiedFile verified = verifyReplayFile(path);
+    EXPECT_EQ(verified.matched, file.matched) << verified.line;
+    EXPECT_NE(verified.line.find(file.says), std::string::npos) << verified.line;
+
+    auto opened = openReplayFile(path);
+    if (const auto* refused = std::get_if<std::string>(&opened)) {
+        EXPECT_EQ(*refused, verified.line);
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable told;
+    std::optional<std::string> endLine;
+    bool endMatched = false;
+    ViewerOptions options;
+    options.speed = ReplaySpeed::unlimited();
+    RunMode mode = ReplayMode{std::get<Replay>(std::move(opened)),
+                              path,
+                              options,
+                              {},
+                              [&](const ReplayOutcome& outcome, const std::string& line) {
+                                  const std::lock_guard lock(mutex);
+                                  endLine = line;
+                                  endMatched = outcome.matched();
+                                  told.notify_all();
+                              }};
+    ManualClockSource source;
+    RunControl control;
+    ThreadedPlatform platform(runClock(mode, source), control);
+    GameRun run(platform, std::move(mode));
+    std::thread game([&run] { run.play(); });
+    {
+        std::unique_lock lock(mutex);
+        told.wait(lock, [&] { return endLine.has_value(); });
+    }
+    control.requestStop();
+    game.join();
+    EXPECT_EQ(*endLine, verified.line);
+    EXPECT_EQ(endMatched, file.matched);
+    // A replay that departs is no success for the program, as --verify's exit says.
+    EXPECT_EQ(run.finish().has_value(), !file.matched);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedFileRun, ::testing::ValuesIn(testing::damagedFiles()),
+                         [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace racer

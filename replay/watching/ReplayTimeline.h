@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "replay/ReplayFormat.h"
+#include "replay/format/ReplayFormat.h"
 
 namespace racer {
 

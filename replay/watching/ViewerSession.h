@@ -3,17 +3,18 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/shared/ThreadedPlatform.h"
 #include "platform/shared/ViewerRequests.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayPlayer.h"
-#include "replay/ReplayTimeline.h"
-#include "replay/ReplayViewer.h"
-#include "replay/ThreadedStage.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/format/ReplayFormat.h"
+#include "replay/watching/ReplayTimeline.h"
+#include "replay/watching/ReplayViewer.h"
+#include "replay/watching/ThreadedStage.h"
 
 namespace racer {
 
@@ -59,8 +60,9 @@ class ViewerSession {
     // `platform` must outlive the session. `onStatus` is told on the game thread when the
     // status changes (the time and pass at most a few times a second); `onEnd` the first time
     // the replay reaches its end.
-    ViewerSession(Replay replay, std::string name, ThreadedPlatform& platform,
-                  ViewerOptions options, StatusReport onStatus, EndReport onEnd);
+    ViewerSession(std::shared_ptr<const Replay> replay, std::string name,
+                  ThreadedPlatform& platform, ViewerOptions options, StatusReport onStatus,
+                  EndReport onEnd);
     ViewerSession(const ViewerSession&) = delete;
     ViewerSession& operator=(const ViewerSession&) = delete;
     ~ViewerSession();
@@ -75,7 +77,6 @@ class ViewerSession {
     void takeLookAhead();
     void report(bool now);
 
-    Replay lookAheadReplay_;
     std::string name_;
     ThreadedPlatform* platform_;
     ViewerOptions options_;

@@ -1,4 +1,4 @@
-#include "replay/ReplayTimeline.h"
+#include "replay/watching/ReplayTimeline.h"
 
 #include <algorithm>
 #include <array>

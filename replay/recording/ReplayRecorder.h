@@ -11,8 +11,8 @@
 
 #include "game/core/GamePhase.h"
 #include "platform/shared/PlatformCore.h"
-#include "replay/PhaseDigest.h"
-#include "replay/ReplaySink.h"
+#include "replay/format/PhaseDigest.h"
+#include "replay/format/ReplaySink.h"
 
 namespace racer {
 

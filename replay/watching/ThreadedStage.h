@@ -5,23 +5,20 @@
 
 #include "platform/shared/ThreadedPlatform.h"
 #include "platform/shared/ViewerRequests.h"
-#include "replay/ReplayPlayer.h"
-#include "replay/ReplayTimeline.h"
+#include "replay/engine/ReplayEngine.h"
+#include "replay/watching/ReplayTimeline.h"
 
 namespace racer {
 
 // A replay in a window or a page: the game's thread plays it on the backend's platform at a pace
 // (the recorded one, or faster or slower for a viewer), the window shows it, Pause holds it
 // (paused time does not count in the pace), and the keys typed meanwhile are taken from the
-// queue and dropped. When a player's replay ends, the window shows the frame as the replay left
-// it, and the thread holds it until the program ends.
+// queue and dropped.
 class ThreadedStage final : public ReplayStage {
   public:
-    // `report` is told how a player's replay ended, once, on the game thread. With `requests`,
-    // a viewer's request that waits ends any pacing or holding at once, so that the pass runs to
-    // its end and the viewer takes the request.
-    ThreadedStage(ThreadedPlatform& platform, std::function<void(const ReplayOutcome&)> report,
-                  const ViewerRequests* requests = nullptr);
+    // With `requests`, a viewer's request that waits ends any pacing or holding at once, so that
+    // the pass runs to its end and the viewer takes the request.
+    explicit ThreadedStage(ThreadedPlatform& platform, const ViewerRequests* requests = nullptr);
     ThreadedStage(const ThreadedStage&) = delete;
     ThreadedStage& operator=(const ThreadedStage&) = delete;
     ~ThreadedStage() override;
@@ -29,7 +26,6 @@ class ThreadedStage final : public ReplayStage {
     PlatformCore& platform() override { return *platform_; }
     void poll() override;
     void paceTo(std::uint64_t recordedMs) override;
-    [[noreturn]] void end(const ReplayOutcome& outcome) override;
 
     // The game thread's: the pace, which a viewer changes and anchors anew.
     [[nodiscard]] ReplayPace& pace() { return pace_; }
@@ -49,7 +45,6 @@ class ThreadedStage final : public ReplayStage {
     [[nodiscard]] bool showsEveryFrame() const;
 
     ThreadedPlatform* platform_;
-    std::function<void(const ReplayOutcome&)> report_;
     const ViewerRequests* requests_;
     std::uint32_t lastRead_;
     std::uint64_t nowMs_ = 0;

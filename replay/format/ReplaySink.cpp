@@ -1,4 +1,4 @@
-#include "replay/ReplaySink.h"
+#include "replay/format/ReplaySink.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "replay/ThreadedStage.h"
+#include "replay/watching/ThreadedStage.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,18 +17,11 @@ constexpr std::uint64_t kMostCatchUpMs = 250;
 // Faster than the recorded pace, the window is shown at most a frame this often: more would
 // only cost the replay its speed.
 constexpr std::uint64_t kShowEveryMs = 16;
-// How often an ended replay looks for a stop.
-constexpr std::chrono::milliseconds kEndedLookMs{50};
 
 }  // namespace
 
-ThreadedStage::ThreadedStage(ThreadedPlatform& platform,
-                             std::function<void(const ReplayOutcome&)> report,
-                             const ViewerRequests* requests)
-    : platform_(&platform),
-      report_(std::move(report)),
-      requests_(requests),
-      lastRead_(platform.clock().processMilliseconds()) {
+ThreadedStage::ThreadedStage(ThreadedPlatform& platform, const ViewerRequests* requests)
+    : platform_(&platform), requests_(requests), lastRead_(platform.clock().processMilliseconds()) {
     pace_.anchor(nowMs(), 0);
     // A pause that comes between the stage's look and the platform's poll holds there: the
     // stage's hold, which tells it and wakes for a request, is the poll's too.
@@ -122,21 +115,6 @@ void ThreadedStage::paceTo(std::uint64_t recordedMs) {
         }
         std::this_thread::sleep_for(
             std::chrono::milliseconds(std::min(kLongestSleepMs, due - now)));
-    }
-}
-
-void ThreadedStage::end(const ReplayOutcome& outcome) {
-    // The picture after the recording's last call, which need not be a poll or a wait: a run
-    // ended while the countdown drew its next number ends on that number.
-    platform_->publishFrame();
-    report_(outcome);
-    // The window keeps showing it until the program ends. A stop goes on to the backend's poll,
-    // which ends the game thread as the backend does (a page parks it for its next run).
-    for (;;) {
-        if (platform_->control().stopPending()) {
-            static_cast<void>(platform_->pollKey());
-        }
-        std::this_thread::sleep_for(kEndedLookMs);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "replay/ReplayRecorder.h"
+#include "replay/recording/ReplayRecorder.h"
 
 #include <chrono>
 #include <string_view>
@@ -6,7 +6,7 @@
 
 #include "game/core/GameState.h"
 #include "platform/shared/GameClock.h"
-#include "replay/ReplayFormat.h"
+#include "replay/format/ReplayFormat.h"
 
 namespace racer {
 

@@ -1,4 +1,4 @@
-#include "replay/PhaseDigest.h"
+#include "replay/format/PhaseDigest.h"
 
 #include <cstddef>
 #include <cstring>

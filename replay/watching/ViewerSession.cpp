@@ -1,4 +1,4 @@
-#include "replay/ViewerSession.h"
+#include "replay/watching/ViewerSession.h"
 
 #include <chrono>
 #include <utility>
@@ -34,21 +34,21 @@ std::string viewerStatusText(const ViewerStatus& status) {
     return text;
 }
 
-ViewerSession::ViewerSession(Replay replay, std::string name, ThreadedPlatform& platform,
-                             ViewerOptions options, StatusReport onStatus, EndReport onEnd)
-    : lookAheadReplay_(options.lookAhead ? replay : Replay{}),
-      name_(std::move(name)),
+ViewerSession::ViewerSession(std::shared_ptr<const Replay> replay, std::string name,
+                             ThreadedPlatform& platform, ViewerOptions options,
+                             StatusReport onStatus, EndReport onEnd)
+    : name_(std::move(name)),
       platform_(&platform),
       options_(options),
       onStatus_(std::move(onStatus)),
       onEnd_(std::move(onEnd)),
-      stage_(
-          platform, [](const ReplayOutcome&) {}, &requests_),
-      viewer_(std::move(replay), stage_) {
+      stage_(platform, &requests_),
+      viewer_(replay, stage_) {
     // A pause mostly falls within a pass, where the stage holds the replay.
     stage_.onHoldChange([this] { report(true); });
     if (options_.lookAhead) {
-        lookAhead_.emplace(std::move(lookAheadReplay_), lookAheadStage_);
+        // The same replay, shared: the file is held once.
+        lookAhead_.emplace(std::move(replay), lookAheadStage_);
         lookAheadThread_ = std::thread([this] {
             while (!lookAheadCancel_.load(std::memory_order_relaxed) && !lookAhead_->ended()) {
                 lookAhead_->playPass(ReplayViewer::Drive::Headless);

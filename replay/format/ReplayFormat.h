@@ -116,81 +116,8 @@ class ReplayReader {
     std::unique_ptr<Lines> lines_;
 };
 
-// What a replay has read of its file and not yet used: the inputs and checkpoints ahead of the
-// run, read as the run reaches them, so that a replay keeps only a little of a file however
-// long it is. The reading stops at a fault (error()) or where the file ends.
-class ReplayQueue {
-  public:
-    // The next bytes of the file; empty at its end.
-    using ReadMore = std::function<std::string_view()>;
-    // The most inputs or checkpoints read ahead of a run: a run meets a line at least every
-    // kMostCallsBetweenLines calls, and a pass makes hundreds of calls, so that a recording
-    // never comes near it, save after days on the selection page.
-    static constexpr std::size_t kMostAhead = std::size_t{1} << 19;
-
-    // A replay read whole already.
-    explicit ReplayQueue(const Replay& replay);
-    // A file read as the run goes: the header and the start line at once.
-    explicit ReplayQueue(ReadMore read);
-
-    [[nodiscard]] std::uint32_t startTimeOfDayMs() const { return startTimeOfDayMs_; }
-    [[nodiscard]] int version() const { return version_; }
-    // The next input not yet used, or nothing when the file has no more.
-    const ReplayInput* nextInput();
-    void popInput();
-    // The checkpoint of `pass`, or nothing when the file has none; passes before the last one
-    // dropped are gone.
-    const ReplayCheckpoint* checkpoint(std::uint64_t pass);
-    [[nodiscard]] std::uint8_t digest(const ReplayCheckpoint& checkpoint, std::size_t phase) const;
-    // Forgets the checkpoints of the passes before `pass`.
-    void dropCheckpointsBefore(std::uint64_t pass);
-    // Whether a checkpoint of a pass after `pass` is in the file.
-    bool anyCheckpointAfter(std::uint64_t pass);
-
-    // Known once the file is read to its end.
-    [[nodiscard]] bool ended() const { return ended_; }
-    [[nodiscard]] const std::optional<std::uint64_t>& totalCalls() const { return totalCalls_; }
-    [[nodiscard]] const std::optional<std::uint64_t>& finalDigest() const { return finalDigest_; }
-    // The file's last complete line, known at its end; before, the last line read.
-    [[nodiscard]] int lastLine() const { return lastLine_; }
-    [[nodiscard]] const std::optional<ReplayFileError>& error() const { return error_; }
-
-  private:
-    // Reads the next piece of the file; false at its end or a fault.
-    bool readMore();
-    void take(Replay& read);
-
-    std::unique_ptr<ReplayReader> reader_;
-    ReadMore read_;
-    std::uint32_t startTimeOfDayMs_ = 0;
-    int version_ = kReplayVersion;
-    std::deque<ReplayInput> inputs_;
-    std::deque<ReplayCheckpoint> checkpoints_;
-    std::deque<std::uint8_t> digests_;
-    // The firstDigest of digests_'s first.
-    std::size_t digestBase_ = 0;
-    bool ended_ = false;
-    std::optional<std::uint64_t> totalCalls_;
-    std::optional<std::uint64_t> finalDigest_;
-    int lastLine_ = 0;
-    std::optional<ReplayFileError> error_;
-};
-
 // Reads a whole file's text with a ReplayReader.
 [[nodiscard]] std::variant<Replay, ReplayFileError> parseReplay(std::string_view text);
-
-// Reads the replay in the file at `path`, or says in one line ("FILE: line N: ...", "FILE: cannot
-// be read: ...") why there is none. Reading stops at the first wrong line, so that an endless
-// or binary input is refused at once.
-[[nodiscard]] std::variant<Replay, std::string> readReplayFile(const std::string& path);
-
-// Reads the file at `path` through, keeping nothing of it: nothing when it is a replay, or one
-// line as readReplayFile says it.
-[[nodiscard]] std::optional<std::string> checkReplayFile(const std::string& path);
-
-// The file at `path` for a replay to read as it goes (see checkReplayFile first); nothing, or
-// one line why it cannot be opened.
-[[nodiscard]] std::variant<ReplayQueue, std::string> streamReplayFile(const std::string& path);
 
 // Pieces shared by the writer and the reader ---------------------------------------------------
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "replay/format/ReplayFormat.h"
+
+namespace racer {
+
+// A file read a piece at a time, once, from its start: a regular file, a pipe or a FIFO alike.
+class ReplayFileBytes {
+  public:
+    explicit ReplayFileBytes(const std::string& path);
+    ~ReplayFileBytes();
+    ReplayFileBytes(const ReplayFileBytes&) = delete;
+    ReplayFileBytes& operator=(const ReplayFileBytes&) = delete;
+
+    // The next bytes; empty at the end or on a fault (error()).
+    std::string_view next();
+    // The errno of the fault, 0 while there is none.
+    [[nodiscard]] int error() const { return error_; }
+    // The fault in one line: "FILE: cannot be read: ...".
+    [[nodiscard]] std::string errorLine() const;
+
+  private:
+    std::string path_;
+    int fd_;
+    int error_;
+    std::array<char, 65536> chunk_{};
+};
+
+// A fault of a file in one line: "FILE: line N: ...".
+[[nodiscard]] std::string replayFaultLine(const std::string& path, const ReplayFileError& error);
+
+// Reads the replay in the file at `path`, or says in one line ("FILE: line N: ...", "FILE: cannot
+// be read: ...") why there is none. Reading stops at the first wrong line, so that an endless
+// or binary input is refused at once.
+[[nodiscard]] std::variant<Replay, std::string> readReplayFile(const std::string& path);
+
+// Reads the file at `path` through, keeping nothing of it: nothing when it is a replay, or one
+// line as readReplayFile says it.
+[[nodiscard]] std::optional<std::string> checkReplayFile(const std::string& path);
+
+}  // namespace racer
