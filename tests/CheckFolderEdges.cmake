@@ -53,7 +53,7 @@ set(edges
     "tests/fuzz:platform/shared,platform/headless,game/core,game/selection,game/course,game/race,game,replay/format,replay/engine,replay/recording,replay/watching"
     "tests/app/shared:platform/shared,platform/headless,app/shared,tests/replay,tests/support"
     "tests/app:platform/shared,platform/headless,game/core,game,replay/format,replay/engine,replay/recording,replay/watching,app/desktop,tests/support"
-    "tests/web:platform/shared,platform/headless,platform/web,game/core,game,replay/format,replay/engine,replay/recording,replay/watching,tests/support"
+    "tests/web:platform/shared,platform/headless,platform/web,game/core,game,replay/format,replay/engine,replay/recording,replay/watching,tests/replay,tests/support"
     "tests/web/clock:platform/shared,platform/web")
 set(game_folders "game/core" "game/selection" "game/course" "game/race" "game")
 set(game_platform_headers "platform/shared/Platform.h" "platform/shared/NumberConversions.h")

@@ -15,6 +15,9 @@
 //                                        or before MS of recorded time
 //   web_expected_frames viewer-keys      the viewer's keys as the page is handed them: pairs of
 //                                        keys and action
+//   web_expected_frames damaged DIR      writes the damaged and forged replay files into DIR:
+//                                        each file's name, whether it verifies, whether the
+//                                        reader refuses it, and the line a verification gives
 //
 // Every object also carries the palette as 0xRRGGBB values. Frames are hexadecimal palette
 // indices, row by row from the top-left pixel.
@@ -38,6 +41,7 @@
 #include "replay/format/ReplayFormat.h"
 #include "replay/watching/ReplayTimeline.h"
 #include "replay/watching/ReplayViewer.h"
+#include "tests/replay/DamagedFiles.h"
 #include "tests/support/ExpectedScreens.h"
 
 namespace racer {
@@ -170,6 +174,44 @@ int viewerKeys() {
     return 0;
 }
 
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            constexpr std::string_view kHex = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[static_cast<unsigned char>(c) >> 4];
+            out += kHex[static_cast<unsigned char>(c) & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+int damaged(const std::string& folder) {
+    std::printf("{\"files\": [");
+    bool first = true;
+    for (const testing::DamagedFile& file : testing::damagedFiles()) {
+        const std::string name = file.name + ".rpl";
+        std::ofstream(folder + "/" + name, std::ios::binary) << file.text;
+        const auto parsed = parseReplay(file.text);
+        const auto* error = std::get_if<ReplayFileError>(&parsed);
+        const std::string line = error != nullptr
+                                     ? "line " + std::to_string(error->line) + ": " + error->what
+                                     : describe(verifyReplay(std::get<Replay>(parsed)));
+        std::printf("%s{\"name\": %s, \"matched\": %s, \"refused\": %s, \"line\": %s}",
+                    first ? "" : ", ", jsonString(name).c_str(), file.matched ? "true" : "false",
+                    error != nullptr ? "true" : "false", jsonString(name + ": " + line).c_str());
+        first = false;
+    }
+    std::printf("]}\n");
+    return 0;
+}
+
 }  // namespace
 }  // namespace racer
 
@@ -197,8 +239,12 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "viewer-keys") {
         return racer::viewerKeys();
     }
+    if (args.size() == 2 && args[0] == "damaged") {
+        return racer::damaged(args[1]);
+    }
     std::fprintf(stderr,
                  "usage: web_expected_frames screen [KEY...] | digit D | car MODEL X Y | "
-                 "walls LEVEL | replay FILE | replay-at FILE PASS|tMS | viewer-keys\n");
+                 "walls LEVEL | replay FILE | replay-at FILE PASS|tMS | viewer-keys | "
+                 "damaged DIR\n");
     return 2;
 }

@@ -793,6 +793,13 @@ def game_pad_other_layout(page, expected):
     page.wait_for(f"racer.changes > {changes} + 30", "the race after the first button", timeout=15)
 
 
+# A file dropped on the page, as a player drops one: a function of its text and its name.
+DROP_FILE = ("((text, name) => { const data = new DataTransfer();"
+             " data.items.add(new File([text], name));"
+             " document.dispatchEvent(new DragEvent('drop', {dataTransfer: data,"
+             " bubbles: true, cancelable: true})); return true; })")
+
+
 def replays(page, expected):
     """The page records every run and offers it for download once the game has ended; that file
     verifies on the desktop. A replay chosen with the ended page's button, or dropped on the page,
@@ -848,12 +855,8 @@ def replays(page, expected):
         played(desktop_run, "chosen with the button", seen)
 
         # Dropped on the page: the run this page recorded.
-        drop = ("((text, name) => { const data = new DataTransfer();"
-                " data.items.add(new File([text], name));"
-                " document.dispatchEvent(new DragEvent('drop', {dataTransfer: data,"
-                " bubbles: true, cancelable: true})); return true; })")
         seen = len(page.navigations)
-        page.evaluate(f"{drop}({json.dumps(text)}, {json.dumps(name)})")
+        page.evaluate(f"{DROP_FILE}({json.dumps(text)}, {json.dumps(name)})")
         played(recorded, "dropped on the page", seen)
 
         # Larger than a page plays: one line at once, without a reload.
@@ -870,7 +873,7 @@ def replays(page, expected):
 
         # Random bytes: one line that says what and where.
         seen = len(page.navigations)
-        page.evaluate(f"{drop}({json.dumps('x' * 40)}, 'noise.rpl')")
+        page.evaluate(f"{DROP_FILE}({json.dumps('x' * 40)}, 'noise.rpl')")
         page.wait_for_navigation(seen, "the page reloading into the file that is no replay")
         # The new document's elements exist only once it has been read.
         page.wait_for("(e => e !== null && !e.hidden)(document.getElementById('failure'))",
@@ -947,6 +950,59 @@ def end_line(path):
                               capture_output=True, text=True,
                               env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
     return verified.stdout.strip()
+
+
+def damaged_files(page, expected):
+    """Each damaged or forged file of the desktop's table ends on the page with the line the
+    desktop's --verify gives of it: a file the reader refuses is told as the page opens it; any
+    other plays, and its end is told on the bar, in the departure colour unless it verified."""
+    work = tempfile.mkdtemp(prefix="racer-damaged-")
+    refused_shown = False
+    try:
+        files = expected.run("damaged", work)["files"]
+        for file in files:
+            name, line = file["name"], file["line"]
+            if ARGS.program:
+                verified = subprocess.run([ARGS.program, "--verify", name], cwd=work,
+                                          capture_output=True, text=True,
+                                          env={k: v for k, v in os.environ.items()
+                                               if k != "DISPLAY"})
+                said = (verified.stdout + verified.stderr).strip()
+                if said != line or (verified.returncode == 0) != file["matched"]:
+                    raise PageError(f"--verify says {said!r} (exit {verified.returncode}),"
+                                    f" the table {line!r}")
+            with open(os.path.join(work, name), newline="") as f:
+                text = f.read()
+            seen = len(page.navigations)
+            if refused_shown:
+                # The failure page offers a chooser of its own.
+                node = page.call("DOM.querySelector", selector="#failure-file",
+                                 nodeId=page.call("DOM.getDocument")["root"]["nodeId"])["nodeId"]
+                page.call("DOM.setFileInputFiles", files=[os.path.join(work, name)], nodeId=node)
+            else:
+                page.evaluate(f"{DROP_FILE}({json.dumps(text)}, {json.dumps(name)})")
+            page.wait_for_navigation(seen, f"the page reloading into {name}")
+            refused_shown = file["refused"]
+            if file["refused"]:
+                page.wait_for("(e => e !== null && !e.hidden)(document.getElementById('failure'))",
+                              f"the page's word on {name}")
+                said = page.evaluate("document.getElementById('failure').innerText")
+                if line not in said:
+                    raise PageError(f"for {name} the page says {said!r}, the desktop {line!r}")
+                continue
+            page.wait_until_running()
+            page.wait_for("racer.replaying && racer.viewer !== null", f"the replay of {name}")
+            page.press("End")
+            status = settled(page, "v.ended", f"the end of {name}", timeout=60)
+            said = page.evaluate("(e => [e.innerText, e.className])"
+                                 "(document.getElementById('viewer-where'))")
+            departed = "departed" in said[1].split()
+            if (not said[0].startswith(line) or status["matched"] != file["matched"]
+                    or departed == file["matched"]):
+                raise PageError(f"{name} ends on the page with {said}, the desktop {line!r}")
+        print(f"  {len(files)} files, each ended on the page with the desktop's line")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def viewer_speed(page, expected):
@@ -1718,7 +1774,7 @@ CASES = {f.__name__: f for f in
           ctrl_break_countdown, browser_keys, hidden_page, no_test_object, pixel_ratios,
           full_screen_bursts, touch_pad, game_pad, game_pad_other_layout, replays, keys_guide,
           keys_guide_touch, play_again, share, file_handler, readable, viewer_speed,
-          viewer_seek, viewer_step, viewer_end)}
+          viewer_seek, viewer_step, viewer_end, damaged_files)}
 
 
 def main():
