@@ -39,7 +39,7 @@ bool writtenAsItself(unsigned char byte) {
     return byte > 0x20 && byte < 0x7F && byte != '\\';
 }
 
-// The line kinds after the start line, by their first field.
+// The input lines, by their first field.
 struct LineKind {
     std::string_view name;
     std::optional<InputKind> input;  // empty for the others
@@ -51,6 +51,16 @@ constexpr std::array<LineKind, 4> kInputLines{{
     {"w", InputKind::Wait},
     {"t", InputKind::Mark},
 }};
+
+constexpr bool inputLinesInKindOrder() {
+    for (std::size_t i = 0; i < kInputLines.size(); ++i) {
+        if (kInputLines[i].input != static_cast<InputKind>(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(inputLinesInKindOrder(), "kInputLines is indexed by InputKind");
 
 // A line cut into its space-separated fields; two spaces in a row give an empty field, which
 // no line type accepts.
@@ -517,6 +527,10 @@ int ReplayReader::version() const {
 
 int ReplayReader::linesRead() const {
     return lines_->linesRead();
+}
+
+std::string_view inputLineName(InputKind kind) {
+    return kInputLines.at(static_cast<std::size_t>(kind)).name;
 }
 
 std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) {

@@ -121,6 +121,9 @@ class ReplayReader {
 
 // Pieces shared by the writer and the reader ---------------------------------------------------
 
+// The first field of an input line of `kind`: "k", "c", "w" or "t".
+[[nodiscard]] std::string_view inputLineName(InputKind kind);
+
 // CRC-32 (the polynomial of zlib and PNG), continued from `crc` (0 to start).
 [[nodiscard]] std::uint32_t crc32(std::string_view bytes, std::uint32_t crc = 0);
 

@@ -22,14 +22,6 @@ constexpr auto kLongestCloseWait = std::chrono::seconds(5);
 // The state before the first phase ends: StartUp sets its numbers after its two calls.
 const GameState kStateAtStart{};
 
-std::string passLine(std::uint64_t pass, const std::vector<std::uint8_t>& digests) {
-    std::string line = "p " + std::to_string(pass) + " ";
-    for (const std::uint8_t d : digests) {
-        appendHexByte(line, d);
-    }
-    return line + "\n";
-}
-
 }  // namespace
 
 ReplayRecorder::ReplayRecorder(PlatformCore& backend, ReplaySink& sink)
@@ -38,8 +30,7 @@ ReplayRecorder::ReplayRecorder(PlatformCore& backend, ReplaySink& sink)
       // What the clock reads before the first line: the replay's clock starts there too.
       lastReading_(clockReadingAt(backend.clock().startTimeOfDayMs())) {
     const std::lock_guard lock(mutex_);
-    appendLine(std::string(kReplayHeader) + " " + std::to_string(kReplayVersion) + "\n");
-    appendLine("start " + std::to_string(backend.clock().startTimeOfDayMs()) + "\n");
+    writer_.begin(buffer_, backend.clock().startTimeOfDayMs());
     // Reported by failure(): nobody listens yet.
     static_cast<void>(flush());
 }
@@ -56,7 +47,7 @@ void ReplayRecorder::counted() {
 
 void ReplayRecorder::lineless() {
     if (calls_ - lastPosition_ >= kMostCallsBetweenLines) {
-        writeInput('t', elapsedMs());
+        writeInput(InputKind::Mark, elapsedMs());
     }
 }
 
@@ -107,18 +98,10 @@ void ReplayRecorder::wake() {
     }
 }
 
-void ReplayRecorder::writeInput(char kind, std::uint32_t ms, std::string_view key) {
-    std::string line(1, kind);
-    line += ' ';
-    line += std::to_string(calls_ - lastPosition_);
-    line += ' ';
+void ReplayRecorder::writeInput(InputKind kind, std::uint32_t ms, std::string_view key) {
+    const std::uint64_t calls = calls_ - lastPosition_;
     // Unsigned difference: right across the wrap of the 32-bit millisecond count.
-    line += std::to_string(static_cast<std::uint32_t>(ms - lastMs_));
-    if (!key.empty()) {
-        line += ' ';
-        line += escapeKey(key);
-    }
-    line += '\n';
+    const auto elapsed = static_cast<std::uint32_t>(ms - lastMs_);
     lastPosition_ = calls_;
     lastMs_ = ms;
     std::optional<std::string> failed;
@@ -127,22 +110,12 @@ void ReplayRecorder::writeInput(char kind, std::uint32_t ms, std::string_view ke
         if (closed_) {
             return;
         }
-        appendLine(line);
-        if (kind != 'c' || buffer_.size() >= kMostBuffered) {
+        writer_.input(buffer_, kind, calls, elapsed, key);
+        if (kind != InputKind::Clock || buffer_.size() >= kMostBuffered) {
             failed = flush();
         }
     }
     report(failed);
-}
-
-void ReplayRecorder::appendLine(std::string_view line) {
-    buffer_ += line;
-    blockCrc_ = crc32(line, blockCrc_);
-    if (++linesInBlock_ == kLinesPerChecksum) {
-        buffer_ += "s " + checksumText(blockCrc_) + "\n";
-        blockCrc_ = 0;
-        linesInBlock_ = 0;
-    }
 }
 
 std::optional<std::string> ReplayRecorder::flush() {
@@ -217,7 +190,7 @@ std::string ReplayRecorder::pollKey() {
     wake();
     ++calls_;
     if (!key.empty()) {
-        writeInput('k', elapsedMs(), key);
+        writeInput(InputKind::Key, elapsedMs(), key);
     } else {
         lineless();
     }
@@ -230,7 +203,7 @@ void ReplayRecorder::waitSeconds(double seconds) {
     wake();
     ++calls_;
     // When the wait ended: the pace of the countdown, which a key can cut short.
-    writeInput('w', elapsedMs());
+    writeInput(InputKind::Wait, elapsedMs());
 }
 
 // The same arithmetic as the game's clock, on one reading of the process clock, so that the
@@ -242,7 +215,7 @@ float ReplayRecorder::readClock() {
     ++calls_;
     if (reading != lastReading_) {
         lastReading_ = reading;
-        writeInput('c', ms);
+        writeInput(InputKind::Clock, ms);
     } else {
         lineless();
     }
@@ -276,7 +249,7 @@ void ReplayRecorder::afterPhase(GamePhase ran, GamePhase next, const GameState& 
         passDigests_.push_back(digest);
         // The pass ends where the next begins.
         if (next == GamePhase::SceneRedraw) {
-            appendLine(passLine(pass_, passDigests_));
+            writer_.checkpoint(buffer_, pass_, passDigests_);
             passDigests_.clear();
             ++pass_;
             failed = flush();
@@ -322,13 +295,12 @@ void ReplayRecorder::close() {
             return;
         }
         if (!passDigests_.empty()) {
-            appendLine(passLine(pass_, passDigests_));
+            writer_.checkpoint(buffer_, pass_, passDigests_);
         }
         const std::uint64_t finalDigest =
             digest_.closing(running_, state_ != nullptr ? *state_ : kStateAtStart, calls_,
                             backend_->random().state(), backend_->frame());
-        buffer_ += "end " + std::to_string(calls_) + " " + finalDigestText(finalDigest) + " " +
-                   checksumText(blockCrc_) + "\n";
+        writer_.close(buffer_, calls_, finalDigest);
         closed_ = true;
         failed = flush();
     }

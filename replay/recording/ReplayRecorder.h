@@ -12,7 +12,9 @@
 #include "game/core/GamePhase.h"
 #include "platform/shared/PlatformCore.h"
 #include "replay/format/PhaseDigest.h"
+#include "replay/format/ReplayFormat.h"
 #include "replay/format/ReplaySink.h"
+#include "replay/format/ReplayWriter.h"
 
 namespace racer {
 
@@ -88,9 +90,7 @@ class ReplayRecorder final : public Platform {
     // After a call counted without a line: a time mark after a long run of such calls.
     void lineless();
     // A line about the call just counted.
-    void writeInput(char kind, std::uint32_t ms, std::string_view key = {});
-    // Under the lock: appends a line and, every kLinesPerChecksum lines, a checksum line.
-    void appendLine(std::string_view line);
+    void writeInput(InputKind kind, std::uint32_t ms, std::string_view key = {});
     // Under the lock: hands the buffer to the sink; returns the failure to report, once.
     std::optional<std::string> flush();
     void report(const std::optional<std::string>& why);
@@ -114,8 +114,7 @@ class ReplayRecorder final : public Platform {
     std::string buffer_;
     std::uint64_t pass_ = 0;
     std::vector<std::uint8_t> passDigests_;
-    int linesInBlock_ = 0;
-    std::uint32_t blockCrc_ = 0;
+    ReplayWriter writer_;
     bool closed_ = false;
     std::optional<std::string> failure_;
 };
