@@ -2,8 +2,11 @@
 
 #include <pthread.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,13 +39,22 @@ constexpr std::string_view kProgram = "passage-racer";
     std::_Exit(exitCode);
 }
 
+// Writes `line` and a line end to standard output; false when it cannot (a closed pipe).
+bool printLine(const std::string& line) {
+    return std::printf("%s\n", line.c_str()) >= 0 && std::fflush(stdout) == 0;
+}
+
 // Headless, as fast as it can: one line, and 0 only when every checkpoint matched.
 [[noreturn]] void verify(const std::string& path) {
     const VerifiedFile verified = verifyReplayFile(path);
     if (!verified.matched) {
         fail(verified.line);
     }
-    std::printf("%s\n", verified.line.c_str());
+    if (!printLine(verified.line)) {
+        // The result reached nobody: no success.
+        fail(std::string(kProgram) + ": cannot write to standard output: " + std::strerror(errno) +
+             "; " + verified.line);
+    }
     std::exit(0);
 }
 
@@ -88,12 +100,17 @@ ReplayMode replayMode(const ProgramOptions& options, Replay replay) {
                       options.viewer,
                       {},
                       [](const ReplayOutcome& outcome, const std::string& line) {
-                          std::printf("%s\n", line.c_str());
-                          std::fflush(stdout);
+                          const bool printed = printLine(line);
                           // A departure, or a version 1 file's unchecked end (which is no
                           // failure), is told on standard error too, as any trouble with a file.
                           if (!outcome.allChecked()) {
                               std::fprintf(stderr, "%s\n", line.c_str());
+                          }
+                          if (!printed) {
+                              // Whoever watched standard output has gone (a closed pipe): the
+                              // program ends as a close of its window would, with the exit
+                              // code the replay's end gives.
+                              std::_Exit(outcome.matched() ? 0 : 1);
                           }
                       }};
 }
@@ -175,6 +192,9 @@ ReplayMode replayMode(const ProgramOptions& options, Replay replay) {
 void runDesktopProgram(int argc, char** argv, WindowHooks hooks) {
     // The process clock counts from here.
     SystemClockSource clockSource;
+    // A write to a closed pipe fails with EPIPE, which each writer answers, rather than ending
+    // the process by a signal. Set before any thread starts, so that every thread has it.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const CommandLine commandLine = parseCommandLine(arguments);
     if (std::holds_alternative<ShowHelp>(commandLine)) {

@@ -17,17 +17,25 @@ GameClock runClock(const RunMode& mode, ClockSource& source) {
 }
 
 std::variant<Replay, std::string> openReplayFile(const std::string& path) {
-    // Checked first, keeping nothing: an endless or binary input is refused at once.
-    if (auto error = checkReplayFile(path)) {
-        return std::move(*error);
-    }
+    const auto tooLong = [&path](const std::string& size) {
+        return path + ": is too long to watch (" + size + ", at most " +
+               std::to_string(kLargestWatchedReplay >> 20) + " MiB); --verify checks it";
+    };
+    // A file that tells its size is refused before it is read.
     std::error_code failed;
     const std::uintmax_t size = std::filesystem::file_size(path, failed);
     if (!failed && size > kLargestWatchedReplay) {
-        return path + ": is too long to watch (" + std::to_string(size >> 20) + " MiB, at most " +
-               std::to_string(kLargestWatchedReplay >> 20) + " MiB); --verify checks it";
+        return tooLong(std::to_string(size >> 20) + " MiB");
     }
-    return readReplayFile(path);
+    // Read once, so that a pipe or a FIFO plays as a file does.
+    auto read = readReplayFile(path, kLargestWatchedReplay);
+    if (std::holds_alternative<ReplayTooLong>(read)) {
+        return tooLong("more than " + std::to_string(kLargestWatchedReplay >> 20) + " MiB");
+    }
+    if (auto* line = std::get_if<std::string>(&read)) {
+        return std::move(*line);
+    }
+    return std::get<Replay>(std::move(read));
 }
 
 std::variant<Replay, std::string> readReplayText(const std::string& name, std::string_view text) {
@@ -48,16 +56,23 @@ std::variant<std::unique_ptr<FileSink>, std::string> openRecordingFile(
 }
 
 VerifiedFile verifyReplayFile(const std::string& path) {
-    // Read through once to check it and then again as the run goes, so that no file, however
-    // long, is held in memory.
-    if (auto error = checkReplayFile(path)) {
-        return {false, std::move(*error)};
+    // Read once, as the run goes, so that no file, however long, is held in memory, and a pipe
+    // or a FIFO verifies as a file does.
+    ReplayFileBytes file(path);
+    ReplayQueue replay([&file] { return file.next(); });
+    const auto unread = [&file]() -> std::optional<VerifiedFile> {
+        if (file.error() != 0) {
+            return VerifiedFile{false, file.errorLine()};
+        }
+        return std::nullopt;
+    };
+    if (auto failed = unread()) {
+        return *failed;
     }
-    auto replay = streamReplayFile(path);
-    if (auto* error = std::get_if<std::string>(&replay)) {
-        return {false, std::move(*error)};
+    const ReplayOutcome outcome = verifyReplay(static_cast<ReplaySource&>(replay));
+    if (auto failed = unread()) {
+        return *failed;
     }
-    const ReplayOutcome outcome = verifyReplay(std::get<ReplayQueue>(std::move(replay)));
     return {outcome.matched(), path + ": " + describe(outcome)};
 }
 

@@ -307,6 +307,22 @@ const ReplayInput* ReplayEngine::meet(Call call) {
         --run_.calls;
         return nullptr;
     }
+    if (run_.inputsMet - run_.passFirstInput >= kMostInputsInAPass) {
+        // An endless file of inputs that fit (time marks on the selection page) is refused
+        // here, as a file read ahead to a checkpoint is.
+        ReplayOutcome outcome;
+        outcome.kind = ReplayOutcome::Kind::Unreadable;
+        outcome.passes = run_.passesMatched;
+        outcome.keys = run_.keys;
+        outcome.line = next->line;
+        outcome.pass = run_.pass;
+        outcome.phase = run_.phase;
+        outcome.how = "more than " + std::to_string(kMostInputsInAPass) +
+                      " inputs lie between a pass's first line and its checkpoint, more than "
+                      "any run writes";
+        stopAtCall(std::move(outcome));
+        return nullptr;
+    }
     met_ = *next;
     source_->popInput();
     ++run_.inputsMet;
@@ -370,6 +386,7 @@ void ReplayEngine::checkPhase(GamePhase ran, GamePhase next) {
         }
         ++run_.pass;
         run_.phasesChecked = 0;
+        run_.passFirstInput = run_.inputsMet;
         source_->dropCheckpointsBefore(run_.pass);
     }
     const ReplayCheckpoint* checkpoint = source_->checkpoint(run_.pass);

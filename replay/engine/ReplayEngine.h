@@ -91,8 +91,9 @@ struct ReplayRun {
     // numbers after its calls), as the recorder sees it.
     bool phaseEnded = false;
     std::uint64_t calls = 0;
-    // Inputs of the file met so far: where the file stands.
+    // Inputs of the file met so far: where the file stands; and when the pass that runs began.
     std::uint64_t inputsMet = 0;
+    std::uint64_t passFirstInput = 0;
     // The call at which the run last met a line of the file: a recording has one at least every
     // kMostCallsBetweenLines calls, so a run that goes on longer without one has departed.
     std::uint64_t lastMetCall = 0;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "replay/format/ReplayFile.h"
-
 namespace racer {
 
 ReplayQueue::ReplayQueue(ReadMore read)
@@ -99,14 +97,6 @@ void ReplayQueue::dropCheckpointsBefore(std::uint64_t pass) {
         digestBase_ = end;
         checkpoints_.pop_front();
     }
-}
-
-std::variant<ReplayQueue, std::string> streamReplayFile(const std::string& path) {
-    auto file = std::make_shared<ReplayFileBytes>(path);
-    if (file->error() != 0) {
-        return file->errorLine();
-    }
-    return ReplayQueue([file] { return file->next(); });
 }
 
 }  // namespace racer

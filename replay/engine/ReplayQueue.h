@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "replay/engine/ReplaySource.h"
 #include "replay/format/ReplayFormat.h"
@@ -22,10 +21,8 @@ class ReplayQueue final : public ReplaySource {
   public:
     // The next bytes of the file; empty at its end.
     using ReadMore = std::function<std::string_view()>;
-    // The most inputs or checkpoints read ahead of a run: a run meets a line at least every
-    // kMostCallsBetweenLines calls, and a pass makes hundreds of calls, so that a recording
-    // never comes near it, save after days on the selection page.
-    static constexpr std::size_t kMostAhead = std::size_t{1} << 19;
+    // The most inputs or checkpoints read ahead of a run: no more than a pass holds.
+    static constexpr std::size_t kMostAhead = static_cast<std::size_t>(kMostInputsInAPass);
 
     // A file read as the run goes: the header and the start line at once.
     explicit ReplayQueue(ReadMore read);
@@ -71,9 +68,5 @@ class ReplayQueue final : public ReplaySource {
     int lastLine_ = 0;
     std::optional<ReplayFileError> error_;
 };
-
-// The file at `path` for a replay to read as it goes (see checkReplayFile first); nothing, or
-// one line why it cannot be opened.
-[[nodiscard]] std::variant<ReplayQueue, std::string> streamReplayFile(const std::string& path);
 
 }  // namespace racer

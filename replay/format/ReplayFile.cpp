@@ -41,13 +41,11 @@ std::string replayFaultLine(const std::string& path, const ReplayFileError& erro
     return path + ": line " + std::to_string(error.line) + ": " + error.what;
 }
 
-namespace {
-
-// Reads the file through up to its end or its first fault.
-std::variant<Replay, std::string> readThrough(const std::string& path, bool keep) {
+std::variant<Replay, std::string, ReplayTooLong> readReplayFile(const std::string& path,
+                                                                std::uintmax_t mostBytes) {
     ReplayFileBytes file(path);
     ReplayReader reader;
-    Replay dropped;
+    std::uintmax_t bytesRead = 0;
     for (;;) {
         const std::string_view bytes = file.next();
         if (file.error() != 0) {
@@ -56,12 +54,12 @@ std::variant<Replay, std::string> readThrough(const std::string& path, bool keep
         if (bytes.empty()) {
             break;
         }
+        bytesRead += bytes.size();
+        if (bytesRead > mostBytes) {
+            return ReplayTooLong{bytesRead};
+        }
         if (auto wrong = reader.feed(bytes)) {
             return replayFaultLine(path, *wrong);
-        }
-        if (!keep) {
-            dropped = Replay{};
-            reader.takeRead(dropped);
         }
     }
     auto parsed = reader.finish();
@@ -69,20 +67,6 @@ std::variant<Replay, std::string> readThrough(const std::string& path, bool keep
         return replayFaultLine(path, *error);
     }
     return std::get<Replay>(std::move(parsed));
-}
-
-}  // namespace
-
-std::variant<Replay, std::string> readReplayFile(const std::string& path) {
-    return readThrough(path, true);
-}
-
-std::optional<std::string> checkReplayFile(const std::string& path) {
-    auto read = readThrough(path, false);
-    if (auto* line = std::get_if<std::string>(&read)) {
-        return std::move(*line);
-    }
-    return std::nullopt;
 }
 
 }  // namespace racer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,13 +36,16 @@ class ReplayFileBytes {
 // A fault of a file in one line: "FILE: line N: ...".
 [[nodiscard]] std::string replayFaultLine(const std::string& path, const ReplayFileError& error);
 
-// Reads the replay in the file at `path`, or says in one line ("FILE: line N: ...", "FILE: cannot
-// be read: ...") why there is none. Reading stops at the first wrong line, so that an endless
-// or binary input is refused at once.
-[[nodiscard]] std::variant<Replay, std::string> readReplayFile(const std::string& path);
+// A file longer than a reader was asked to hold: at least this many bytes.
+struct ReplayTooLong {
+    std::uintmax_t bytes = 0;
+};
 
-// Reads the file at `path` through, keeping nothing of it: nothing when it is a replay, or one
-// line as readReplayFile says it.
-[[nodiscard]] std::optional<std::string> checkReplayFile(const std::string& path);
+// Reads the replay in the file at `path` once, from its start (a regular file, a pipe or a FIFO
+// alike), and holds it whole; or says in one line ("FILE: line N: ...", "FILE: cannot be read:
+// ...") why there is none. Reading stops at the first wrong line, so that an endless or binary
+// input is refused at once, and past `mostBytes`.
+[[nodiscard]] std::variant<Replay, std::string, ReplayTooLong> readReplayFile(
+    const std::string& path, std::uintmax_t mostBytes = UINTMAX_MAX);
 
 }  // namespace racer

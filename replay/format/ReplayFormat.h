@@ -27,6 +27,11 @@ inline constexpr int kFinalDigestVersion = 2;
 // A recording writes a line with a call position at least this often (a time mark when nothing
 // else happens), so that no line of a file can make a replay run on without limit.
 inline constexpr std::uint64_t kMostCallsBetweenLines = std::uint64_t{1} << 20;
+// The most inputs one pass has in a file: a run meets a line at least every
+// kMostCallsBetweenLines calls, and a pass makes hundreds of calls, so that a recording never
+// comes near it, save after days on the selection page. A file with more, endless or not, is
+// refused there rather than read on without end.
+inline constexpr std::uint64_t kMostInputsInAPass = std::uint64_t{1} << 19;
 // A checksum line follows every this many lines, so that a changed byte is found within them.
 inline constexpr int kLinesPerChecksum = 1000;
 

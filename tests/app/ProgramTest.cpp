@@ -2,6 +2,7 @@
 // not take, and --verify of good and bad replay files, each told in one line with its exit code.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -193,6 +194,43 @@ TEST_F(ProgramTest, VerifyOfACutShortFileSaysSoAndFails) {
         << ran.err;
     EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
     RecordProperty("CutShort", ran.err);
+}
+
+// Any file a user can name is read once, as it comes: a pipe on standard input, a process
+// substitution and a named FIFO holding a sound run verify as the file does.
+TEST_F(ProgramTest, APipeOrAFifoHoldingASoundRunVerifies) {
+    const std::string path = kRuns + "/level-change-both-ways.rpl";
+    const std::string verified = ": verified 221 passes and 35 keys\n";
+    const std::string fifo = write("fifo-placeholder", "");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string program = kGameProgram;
+    struct Way {
+        const char* name;
+        std::string shell;
+        std::string file;  // as the program names it
+    };
+    const std::vector<Way> ways{
+        {"a pipe on standard input", "cat '" + path + "' | '" + program + "' --verify /dev/stdin",
+         "/dev/stdin"},
+        {"a process substitution", "'" + program + "' --verify <(cat '" + path + "')", ""},
+        {"a FIFO",
+         "cat '" + path + "' > '" + fifo + "' & '" + program + "' --verify '" + fifo + "'; wait",
+         fifo},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Process shell(Process::Options{.argv = {"/bin/bash", "-c", way.shell},
+                                       .environment = {{"DISPLAY", std::nullopt}}});
+        const auto status = shell.waitExit(kRunTimeout);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(describeStatus(*status), "exit code 0") << shell.standardError();
+        const std::string out = shell.standardOutput();
+        EXPECT_TRUE(out.ends_with(verified)) << out << shell.standardError();
+        if (!way.file.empty()) {
+            EXPECT_EQ(out, way.file + verified);
+        }
+    }
 }
 
 TEST_F(ProgramTest, AFileThatCannotBeReadIsToldInOneLine) {

@@ -5,6 +5,7 @@
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -166,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, RecordingSignal,
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A recording never destroys a file: one that is there, or a symbolic link, is refused before
-// the window opens and left as it was; --overwrite replaces a file.
+// the window opens and left as it was; --overwrite replaces a file, and nothing else: a named
+// pipe or a device is refused at once, each in words that name what it is.
 TEST_F(ReplayWindowTest, RecordingRefusesAFileThatIsThereUnlessTold) {
     VirtualScreen screen(kScreenWidth, kScreenHeight);
     const std::string file = path("kept.rpl");
@@ -182,9 +185,21 @@ TEST_F(ReplayWindowTest, RecordingRefusesAFileThatIsThereUnlessTold) {
     };
     EXPECT_EQ(record({"--record", file}), "exit code 1: passage-racer: cannot record into " + file +
                                               ": the file exists (--overwrite replaces it)\n");
-    EXPECT_EQ(
-        record({"--record", link, "--overwrite"}),
-        "exit code 1: passage-racer: cannot record into " + link + ": it is a symbolic link\n");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--record", link},
+          std::vector<std::string>{"--record", link, "--overwrite"}}) {
+        EXPECT_EQ(record(arguments), "exit code 1: passage-racer: cannot record into " + link +
+                                         ": it is a symbolic link\n")
+            << arguments.size();
+    }
+    const std::string fifo = path("fifo.rpl");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(record({"--record", fifo, "--overwrite"}),
+              "exit code 1: passage-racer: cannot record into " + fifo +
+                  ": it is a named pipe (FIFO), not a regular file\n");
+    EXPECT_EQ(record({"--record", "/dev/full", "--overwrite"}),
+              "exit code 1: passage-racer: cannot record into /dev/full: it is a device, not a "
+              "regular file\n");
     std::ifstream in(file);
     std::string kept;
     std::getline(in, kept);
@@ -289,6 +304,35 @@ TEST_F(ReplayWindowTest, ReplayShowsTheRunAtItsPaceUnmovedByGameKeysAndHoldsItsL
     // How it ended, in one line, as --verify says it.
     EXPECT_EQ(session.game().standardOutput(), file + ": verified 33 passes and 9 keys\n");
     EXPECT_EQ(session.game().standardError(), "");
+}
+
+// A viewer whose standard output is a pipe that nobody reads any more ends as a close of its
+// window does once it has said how the replay ended: exit code 0 for a run that verifies, 1 for
+// one that departs, never killed by the signal of a broken pipe.
+TEST_F(ReplayWindowTest, AViewerWhoseOutputPipeClosesEndsAsACloseDoes) {
+    VirtualScreen screen(kScreenWidth, kScreenHeight);
+    const std::string sound = testing::testRunsDir() + "/keys-into-a-left-pass.rpl";
+    std::ifstream in(sound, std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    std::string text = read.str();
+    // The final digest's last hex digit, which the closing line's checksum does not cover.
+    char& digit = text[text.rfind(' ') - 1];
+    digit = digit == '0' ? '1' : '0';
+    const std::string forged = path("forged.rpl");
+    std::ofstream(forged, std::ios::binary) << text;
+    for (const auto& [file, exitCode] : {std::pair{sound, 0}, std::pair{forged, 1}}) {
+        // `true` has ended, its end of the pipe closed, long before the replay ends.
+        Process shell(
+            Process::Options{.argv = {"/bin/bash", "-c",
+                                      "'" + std::string(kGameProgram) + "' --replay '" + file +
+                                          "' --speed max | true; exit \"${PIPESTATUS[0]}\""},
+                             .environment = {{"DISPLAY", screen.displayName()}}});
+        const auto status = shell.waitExit(kExitTimeout * 4);
+        ASSERT_TRUE(status) << file;
+        EXPECT_EQ(describeStatus(*status), "exit code " + std::to_string(exitCode))
+            << file << ": " << shell.standardError();
+    }
 }
 
 // A run ended while the countdown shows its "2": the replay ends on the frame after the file's

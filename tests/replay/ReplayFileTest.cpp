@@ -323,6 +323,31 @@ TEST(ReplayFile, AReplayHoldsOnlySoManyLinesAheadOfTheRun) {
         << describe(outcome);
 }
 
+// An input that never ends, every line well-formed and every checksum right (time marks while
+// the selection page waits for a key): the replay is refused once a pass has met more inputs
+// than any run writes, rather than read on for ever.
+TEST(ReplayFile, AnEndlessFileOfWellFormedLinesIsRefused) {
+    const std::string mark = "t 1 0\n";
+    const auto block = [&mark](std::string first) {
+        std::string lines = std::move(first);
+        const std::size_t count =
+            static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+        for (std::size_t i = count; i < static_cast<std::size_t>(kLinesPerChecksum); ++i) {
+            lines += mark;
+        }
+        return lines + "s " + checksumText(crc32(lines)) + "\n";
+    };
+    const std::string first = block("passage-racer replay 2\nstart 0\n");
+    const std::string more = block("");
+    std::uint64_t blocks = 0;
+    ReplayQueue endless([&]() -> std::string_view { return blocks++ == 0 ? first : more; });
+    const ReplayOutcome outcome = verifyReplay(std::move(endless));
+    EXPECT_EQ(outcome.kind, ReplayOutcome::Kind::Unreadable) << describe(outcome);
+    EXPECT_NE(describe(outcome).find("more than any run writes"), std::string::npos)
+        << describe(outcome);
+    EXPECT_LE(blocks, kMostInputsInAPass / kLinesPerChecksum + 2);
+}
+
 // The keys of the game written the one way the reader takes.
 TEST(ReplayFile, KeysAreWrittenPrintableOrEscaped) {
     EXPECT_EQ(escapeKey("6"), "6");

@@ -2,10 +2,13 @@
 // verifies, and the one-line refusals of bad replay and recording files.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -87,6 +90,21 @@ TEST(VerifyReplayFile, AMatchingRunSaysWhatItVerified) {
     EXPECT_EQ(verified.line.rfind(path + ": verified ", 0), 0U) << verified.line;
 }
 
+// A replay to watch is read once: a FIFO holding a sound run opens as the file does.
+TEST(OpenReplayFile, ReadsAFifoOnce) {
+    const std::string path = kRunsDir + "/selection-paging.rpl";
+    const std::string fifo = ::testing::TempDir() + "replay-fifo.rpl";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = readText(path);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
+    auto opened = openReplayFile(fifo);
+    writer.join();
+    std::filesystem::remove(fifo);
+    ASSERT_TRUE(std::holds_alternative<Replay>(opened)) << std::get<std::string>(opened);
+    EXPECT_EQ(describe(verifyReplay(std::get<Replay>(opened))), "verified 33 passes and 9 keys");
+}
+
 TEST(BadFiles, AreRefusedInOneLineNamingTheFile) {
     const std::string missing = ::testing::TempDir() + "no-such-replay.rpl";
     const auto notReplay = readReplayText("notes.txt", "shopping list\n");
@@ -110,6 +128,22 @@ TEST(BadFiles, AreRefusedInOneLineNamingTheFile) {
     EXPECT_EQ(std::get<std::string>(refused).rfind("cannot record into " + existing + ": ", 0), 0U)
         << std::get<std::string>(refused);
     EXPECT_EQ(readText(existing), "kept\n");
+}
+
+// A recording whose file is deleted while it runs (its folder removed, say) says so at its next
+// write, rather than writing on into a file nobody can reach.
+TEST(FileSink, TellsAFileDeletedWhileItRecords) {
+    const std::string path = ::testing::TempDir() + "deleted-replay.rpl";
+    std::filesystem::remove(path);
+    auto opened = openRecordingFile(path, FileSink::Existing::Refuse);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileSink>>(opened))
+        << std::get<std::string>(opened);
+    FileSink& sink = *std::get<std::unique_ptr<FileSink>>(opened);
+    EXPECT_FALSE(sink.write("passage-racer replay 2\n").has_value());
+    std::filesystem::remove(path);
+    const auto failed = sink.write("start 0\n");
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_NE(failed->find("deleted"), std::string::npos) << *failed;
 }
 
 // Each damaged file, from a file: --verify's line, and a replay of it watched as fast as it goes
