@@ -8,6 +8,7 @@
 // Without a file it records the race headless: the first car taken, then no key at all, the
 // clock moving a millisecond every 415 polls, about the pace a window's idle race polls at.
 // Usage: viewer_figures [file [seeks]]
+//        viewer_figures --write FILE   (records the ten-minute race into FILE, and nothing else)
 
 #include <algorithm>
 #include <chrono>
@@ -85,6 +86,16 @@ struct Figures {
 
 int run(int argc, char** argv) {
     std::string text;
+    if (argc == 3 && std::string(argv[1]) == "--write") {
+        std::ofstream out(argv[2], std::ios::binary);
+        out << recordIdleRace();
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "viewer_figures: %s cannot be written\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc > 1) {
         std::ifstream in(argv[1], std::ios::binary);
         if (!in) {

@@ -31,24 +31,34 @@ void ReplayViewer::playPass(Drive drive) {
 }
 
 void ReplayViewer::step() {
-    if (!ended()) {
-        // Within a pass its picture is drawn already (a replay holds at a poll), so the next
-        // picture is the end of the pass after it.
-        runTo(boundary() + (atBoundary() ? 1 : 2), Drive::Headless);
+    seekToBoundary(*targetOf({.kind = ViewerRequest::Kind::Step}, std::nullopt));
+}
+
+void ReplayViewer::seekToBoundary(std::uint64_t boundary) {
+    while (!seekToward(boundary, std::numeric_limits<std::uint64_t>::max())) {
     }
 }
 
-void ReplayViewer::seekToBoundary(std::uint64_t target) {
+bool ReplayViewer::seekToward(std::uint64_t target, std::uint64_t mostPhases) {
     if (ended() && target > boundary()) {
         // Nothing lies beyond the end.
-        return;
+        return true;
     }
     const Kept& kept = nearestKept(target);
     const bool runOn = !ended() && (boundary() < target || (atBoundary() && boundary() == target));
     if (!runOn || kept.run.boundary > boundary()) {
         restore(kept);
     }
-    runTo(target, Drive::Headless);
+    for (std::uint64_t phases = 0; phases < mostPhases; ++phases) {
+        if (ended() || (atBoundary() && boundary() >= target)) {
+            return true;
+        }
+        engine_.runPhase(Drive::Headless);
+        if (atBoundary()) {
+            keep();
+        }
+    }
+    return ended() || (atBoundary() && boundary() >= target);
 }
 
 void ReplayViewer::seekToMs(std::uint64_t ms) {
@@ -56,48 +66,61 @@ void ReplayViewer::seekToMs(std::uint64_t ms) {
 }
 
 void ReplayViewer::seekBy(std::int64_t deltaMs) {
-    const std::uint64_t magnitude = deltaMs < 0
-                                        ? std::uint64_t{0} - static_cast<std::uint64_t>(deltaMs)
-                                        : static_cast<std::uint64_t>(deltaMs);
-    if (deltaMs >= 0) {
-        seekToBoundary(std::max(timeline_.boundaryAt(timeMs() + magnitude), boundary() + 1));
-        return;
-    }
-    const std::uint64_t target =
-        timeline_.boundaryAt(timeMs() > magnitude ? timeMs() - magnitude : 0);
-    // From a boundary at least the one before; from within a pass at least its start.
-    const std::uint64_t latest = atBoundary() && boundary() > 0 ? boundary() - 1 : boundary();
-    seekToBoundary(std::min(target, latest));
+    seekToBoundary(*targetOf({.kind = ViewerRequest::Kind::SeekBy, .ms = deltaMs}, std::nullopt));
 }
 
 void ReplayViewer::seekToEnd() {
     seekToBoundary(std::numeric_limits<std::uint64_t>::max());
 }
 
-void ReplayViewer::apply(const ViewerRequest& request, ReplayPace& pace, std::uint64_t nowMs) {
+std::optional<std::uint64_t> ReplayViewer::targetOf(const ViewerRequest& request,
+                                                    std::optional<std::uint64_t> from) const {
+    // Where the replay is taken to stand: on `from`, or where it stands.
+    const std::uint64_t last = timeline_.boundaries() - 1;
+    const std::uint64_t here = from.value_or(boundary());
+    const bool onBoundary = from.has_value() || atBoundary();
+    const std::uint64_t hereMs =
+        !from ? timeMs() : (here > last ? timeline_.totalMs() : timeline_.boundaryMs(here));
     using Kind = ViewerRequest::Kind;
     switch (request.kind) {
         case Kind::Slower:
-            pace.setSpeed(pace.speed().slower(), nowMs, timeMs());
-            return;
         case Kind::Faster:
-            pace.setSpeed(pace.speed().faster(), nowMs, timeMs());
-            return;
+            return std::nullopt;
         case Kind::Step:
-            step();
-            break;
-        case Kind::SeekBy:
-            seekBy(request.ms);
-            break;
+            // Within a pass its picture is drawn already (a replay holds at a poll), so the next
+            // picture is the end of the pass after it.
+            return here + (onBoundary ? 1 : 2);
+        case Kind::SeekBy: {
+            const std::uint64_t magnitude =
+                request.ms < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(request.ms)
+                               : static_cast<std::uint64_t>(request.ms);
+            if (request.ms >= 0) {
+                return std::max(timeline_.boundaryAt(hereMs + magnitude), here + 1);
+            }
+            const std::uint64_t target =
+                timeline_.boundaryAt(hereMs > magnitude ? hereMs - magnitude : 0);
+            // From a boundary at least the one before; from within a pass at least its start.
+            return std::min(target, onBoundary && here > 0 ? here - 1 : here);
+        }
         case Kind::SeekTo:
-            seekToMs(static_cast<std::uint64_t>(std::max<std::int64_t>(request.ms, 0)));
-            break;
+            return timeline_.boundaryAt(
+                static_cast<std::uint64_t>(std::max<std::int64_t>(request.ms, 0)));
         case Kind::Start:
-            seekToStart();
-            break;
+            return 0;
         case Kind::End:
-            seekToEnd();
-            break;
+            return std::numeric_limits<std::uint64_t>::max();
+    }
+    return std::nullopt;
+}
+
+void ReplayViewer::apply(const ViewerRequest& request, ReplayPace& pace, std::uint64_t nowMs) {
+    if (const auto target = targetOf(request, std::nullopt)) {
+        seekToBoundary(*target);
+    } else {
+        pace.setSpeed(request.kind == ViewerRequest::Kind::Slower ? pace.speed().slower()
+                                                                  : pace.speed().faster(),
+                      nowMs, timeMs());
+        return;
     }
     pace.anchor(nowMs, timeMs());
 }

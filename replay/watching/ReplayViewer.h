@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,16 @@ class ReplayViewer {
     // Carries out a request: a speed goes to `pace`, which is anchored anew at `nowMs` where the
     // replay then stands, as after a seek or a step.
     void apply(const ViewerRequest& request, ReplayPace& pace, std::uint64_t nowMs);
+
+    // Where a request that moves the replay (a seek or a step) leads: the boundary it lands on,
+    // beyond the last for the end; nothing for a change of speed. From `from` when given (a
+    // boundary the replay is on its way to, so that requests that pile up lead on from there),
+    // otherwise from where the replay stands.
+    [[nodiscard]] std::optional<std::uint64_t> targetOf(const ViewerRequest& request,
+                                                        std::optional<std::uint64_t> from) const;
+    // Goes on towards `boundary` as seekToBoundary does, but runs at most `mostPhases` phases, so
+    // that a far seek can be shown on its way and given up for another: whether it has landed.
+    bool seekToward(std::uint64_t boundary, std::uint64_t mostPhases);
 
     // Takes the boundaries `ahead` kept, when they reach further than this viewer's: a viewer
     // of the same replay run to its end headless on a thread of its own as the window starts,

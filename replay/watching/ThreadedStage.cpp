@@ -14,9 +14,11 @@ constexpr std::uint64_t kLongestSleepMs = 9;
 // A replay that fell behind its pace (a slower machine, a pause that began as a poll did)
 // catches up at most this much, quickly; beyond it, the pace starts again from where it is.
 constexpr std::uint64_t kMostCatchUpMs = 250;
-// Faster than the recorded pace, the window is shown at most a frame this often: more would
-// only cost the replay its speed.
+// Between two inputs the window is shown at most a frame this often: more would only cost the
+// replay its speed, and a window presents 60 frames a second at most.
 constexpr std::uint64_t kShowEveryMs = 16;
+// Polls between two looks at the clock: a few microseconds of replay.
+constexpr std::uint32_t kPollsPerLook = 256;
 
 }  // namespace
 
@@ -68,20 +70,26 @@ void ThreadedStage::holdWhileHeld() {
 
 void ThreadedStage::poll() {
     RunControl& control = platform_->control();
-    if (hurried() && !control.stopPending()) {
+    if (control.stopPending()) {
+        // The backend's poll ends the game thread as the backend does.
+        show();
+        static_cast<void>(platform_->pollKey());
+    }
+    if (hurried()) {
         return;
     }
     if (control.held()) {
         holdWhileHeld();
-        if (hurried() && !control.stopPending()) {
-            return;
-        }
+        return;
     }
-    // Shows the frame and gives up the processor like the game's poll; the key it may return
-    // was typed during the replay and must not change it. A stop ends the game thread there.
-    if (showsEveryFrame() || control.stopPending() || nowMs() - shownMs_ >= kShowEveryMs) {
-        static_cast<void>(platform_->pollKey());
-        shownMs_ = nowMs();
+    // A replay runs through the polls between two inputs as fast as it can, neither yielding
+    // nor sleeping (its pace is kept where it meets an input); a clock reading costs more than
+    // a poll, so only now and then does it look whether the window is due a frame.
+    if (++pollsUnlooked_ >= kPollsPerLook) {
+        pollsUnlooked_ = 0;
+        if (nowMs() - shownMs_ >= kShowEveryMs) {
+            show();
+        }
     }
 }
 

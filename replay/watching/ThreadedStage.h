@@ -11,9 +11,9 @@
 namespace racer {
 
 // A replay in a window or a page: the game's thread plays it on the backend's platform at a pace
-// (the recorded one, or faster or slower for a viewer), the window shows it, Pause holds it
-// (paused time does not count in the pace), and the keys typed meanwhile are taken from the
-// queue and dropped.
+// (the recorded one, or faster or slower for a viewer), the window shows it, and Pause holds it
+// (paused time does not count in the pace). The keys typed meanwhile never reach the replayed
+// game: the queue drops them once it is full.
 class ThreadedStage final : public ReplayStage {
   public:
     // With `requests`, a viewer's request that waits ends any pacing or holding at once, so that
@@ -52,6 +52,7 @@ class ThreadedStage final : public ReplayStage {
     // The recorded time last paced to: where a hold resumes the pace.
     std::uint64_t recordedMs_ = 0;
     std::uint64_t shownMs_ = 0;
+    std::uint32_t pollsUnlooked_ = 0;
     std::function<void()> holdChanged_;
 };
 

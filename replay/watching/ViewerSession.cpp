@@ -1,5 +1,6 @@
 #include "replay/watching/ViewerSession.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -12,12 +13,19 @@ namespace {
 constexpr std::uint64_t kReportEveryMs = 100;
 // How often an ended replay looks for news besides the requests, which wake it at once.
 constexpr std::chrono::milliseconds kEndedLook{100};
+// The phases a seek runs before it looks for requests and tells how far it has gone: a few
+// milliseconds of headless replay.
+constexpr std::uint64_t kSeekPhases = 256;
 
 }  // namespace
 
 std::string viewerStatusText(const ViewerStatus& status) {
     if (status.ended) {
         return status.endLine;
+    }
+    if (status.seeking) {
+        return "seeking to " + replayTimeText(status.seekMs) + " ... " +
+               std::to_string(status.seekPercent) + " %";
     }
     std::string text = replayTimeText(status.ms);
     text += " / ";
@@ -81,6 +89,21 @@ void ViewerSession::report(bool now) {
     status.passes = viewer_.timeline().boundaries() - 1;
     status.speed = stage_.pace().speed();
     status.paused = platform_->control().paused();
+    if (seekTarget_) {
+        const ReplayTimeline& timeline = viewer_.timeline();
+        const std::uint64_t last = timeline.boundaries() - 1;
+        const std::uint64_t target = std::min(*seekTarget_, last);
+        status.seeking = true;
+        status.seekMs = *seekTarget_ > last ? timeline.totalMs() : timeline.boundaryMs(target);
+        const std::uint64_t gone =
+            viewer_.boundary() > seekFrom_ ? viewer_.boundary() - seekFrom_ : 0;
+        const std::uint64_t way = target > seekFrom_ ? target - seekFrom_ : 0;
+        status.seekPercent =
+            way == 0 ? 0 : static_cast<int>(std::min<std::uint64_t>(99, gone * 100 / way));
+        // Where it set out from stands until it lands: the bar does not wander meanwhile.
+        status.ms = seekFromMs_;
+        status.pass = seekFrom_;
+    }
     status.ended = viewer_.ended();
     if (status.ended) {
         const ReplayOutcome& outcome = viewer_.outcome();
@@ -89,10 +112,11 @@ void ViewerSession::report(bool now) {
         status.endLine = name_ + ": " + describe(outcome);
     }
     const std::uint64_t nowMs = stage_.nowMs();
-    // Time and pass alone change with every pass: those are told now and then.
+    // Time, pass and a seek's way change with every pass: those are told now and then.
     ViewerStatus kindOnly = status;
     kindOnly.ms = reported_.ms;
     kindOnly.pass = reported_.pass;
+    kindOnly.seekPercent = reported_.seekPercent;
     if (status == reported_ ||
         (!now && kindOnly == reported_ && nowMs - reportedAtMs_ < kReportEveryMs)) {
         return;
@@ -104,15 +128,47 @@ void ViewerSession::report(bool now) {
     }
 }
 
+bool ViewerSession::takeRequests() {
+    bool any = false;
+    while (const auto asked = requests_.take()) {
+        any = true;
+        if (const auto target = viewer_.targetOf(*asked, seekTarget_)) {
+            if (!seekTarget_) {
+                // Where the player last saw it: a pass hurried to its end for the request was
+                // never told.
+                seekFrom_ = reported_.pass;
+                seekFromMs_ = reported_.ms;
+            }
+            seekTarget_ = *target;
+        } else {
+            viewer_.apply(*asked, stage_.pace(), stage_.nowMs());
+        }
+    }
+    return any;
+}
+
+bool ViewerSession::seekOn() {
+    if (!viewer_.seekToward(*seekTarget_, kSeekPhases)) {
+        return false;
+    }
+    seekTarget_.reset();
+    if (fullScreenOnLanding_ && viewer_.boundary() > 0) {
+        platform_->enterFullScreen();
+    }
+    fullScreenOnLanding_ = false;
+    stage_.pace().anchor(stage_.nowMs(), viewer_.timeMs());
+    stage_.show();
+    report(true);
+    return true;
+}
+
 void ViewerSession::run() {
     RunControl& control = platform_->control();
     if (options_.startMs > 0) {
-        viewer_.seekToMs(options_.startMs);
-        // The start-up ran headless in the seek: the display goes full screen as in a replay
-        // from the start.
-        if (viewer_.boundary() > 0) {
-            platform_->enterFullScreen();
-        }
+        // A seek like any other, told on its way; the start-up runs headless in it, so the
+        // display goes full screen where it lands, as in a replay from the start.
+        seekTarget_ = viewer_.timeline().boundaryAt(options_.startMs);
+        fullScreenOnLanding_ = true;
     }
     stage_.pace().setSpeed(options_.speed, stage_.nowMs(), viewer_.timeMs());
     stage_.show();
@@ -120,10 +176,14 @@ void ViewerSession::run() {
     bool wasHeld = false;
     for (;;) {
         takeLookAhead();
-        bool acted = false;
-        while (const auto asked = requests_.take()) {
-            viewer_.apply(*asked, stage_.pace(), stage_.nowMs());
-            acted = true;
+        const bool acted = takeRequests();
+        if (seekTarget_ && !seekOn()) {
+            // Still on its way: the window stays responsive, and the way is told.
+            report(false);
+            if (control.stopPending()) {
+                static_cast<void>(platform_->pollKey());
+            }
+            continue;
         }
         if (acted) {
             stage_.show();

@@ -26,6 +26,12 @@ struct ViewerStatus {
     std::uint64_t passes = 0;   // passes in the replay
     ReplaySpeed speed;
     bool paused = false;
+    // On its way to a far seek's place, which the replay reaches in steps: the recorded time it
+    // lands on, and how much of the way it has gone; the time and pass above stay where it set
+    // out from until it lands.
+    bool seeking = false;
+    std::uint64_t seekMs = 0;
+    int seekPercent = 0;
     bool ended = false;
     // Once ended: whether the run matched its recording to the end, and the line that says how
     // it ended ("NAME: verified 221 passes and 35 keys", or where it departs).
@@ -36,8 +42,8 @@ struct ViewerStatus {
     friend bool operator==(const ViewerStatus&, const ViewerStatus&) = default;
 };
 
-// The status in a few words: "1:15 / 10:00, pass 812 of 32846, 2x, paused"; at the end, the
-// line that says how it ended.
+// The status in a few words: "1:15 / 10:00, pass 812 of 32846, 2x, paused"; on the way to a far
+// seek, "seeking to 9:40 ... 35 %"; at the end, the line that says how it ended.
 [[nodiscard]] std::string viewerStatusText(const ViewerStatus& status);
 
 struct ViewerOptions {
@@ -76,6 +82,11 @@ class ViewerSession {
   private:
     void takeLookAhead();
     void report(bool now);
+    // Takes the requests that wait: a change of speed at once, the seeks and steps into the one
+    // place they lead to together. Whether there were any.
+    bool takeRequests();
+    // Goes on towards the seek's place for a moment; true once it has landed there.
+    bool seekOn();
 
     std::string name_;
     ThreadedPlatform* platform_;
@@ -88,6 +99,12 @@ class ViewerSession {
     bool endTold_ = false;
     // The end's frame and status have been shown since the replay last stood anywhere else.
     bool endShown_ = false;
+    // A seek on its way, and the boundary and time it set out from.
+    std::optional<std::uint64_t> seekTarget_;
+    std::uint64_t seekFrom_ = 0;
+    std::uint64_t seekFromMs_ = 0;
+    // The seek of --start: the display goes full screen where it lands.
+    bool fullScreenOnLanding_ = false;
     ViewerStatus reported_;
     std::uint64_t reportedAtMs_ = 0;
 

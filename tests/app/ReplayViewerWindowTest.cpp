@@ -70,11 +70,12 @@ FramePixels headlessFrame(const Replay& replay, std::uint64_t boundary) {
 }
 
 // The window's title while a replay plays: "Passage Racer: FILE: 0:12 / 0:39, pass 270 of 890,
-// 1x, paused".
+// 1x, paused", or on the way to a far seek "Passage Racer: FILE: seeking to 0:30 ... 40 %".
 struct Title {
     std::string text;
-    std::optional<std::uint64_t> pass;  // nothing once the replay has ended
+    std::optional<std::uint64_t> pass;  // nothing once the replay has ended, or while seeking
     bool paused = false;
+    bool seeking = false;
 };
 
 Title readTitle(GameSession& session) {
@@ -90,6 +91,7 @@ Title readTitle(GameSession& session) {
         }
     }
     title.paused = title.text.ends_with(", paused");
+    title.seeking = title.text.find(": seeking to ") != std::string::npos;
     return title;
 }
 
@@ -244,7 +246,9 @@ TEST(ReplayViewerWindow, SeeksAndStepsLandOnTheHeadlessFrameOfThePassInTheTitle)
         const Title before = title;
         SCOPED_TRACE(std::string(press.name) + " from \"" + before.text + "\"");
         session.x().tap(press.key);
-        title = waitForTitle(session, [&](const Title& t) { return t.text != before.text; });
+        // Where it lands: the seek's way may be told before.
+        title = waitForTitle(session,
+                             [&](const Title& t) { return t.text != before.text && !t.seeking; });
         ASSERT_NE(title.text, before.text) << "the title did not change";
         if (!title.pass) {
             // The end: the last picture, and the line --verify says.

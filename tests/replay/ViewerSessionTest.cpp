@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -125,6 +127,13 @@ class WatchedReplay {
         return found ? std::pair{told_[seen], seen + 1} : std::pair{ViewerStatus{}, seen};
     }
 
+    // The statuses told from the `from`th up to (not including) the `to`th.
+    std::vector<ViewerStatus> toldBetween(std::size_t from, std::size_t to) {
+        const std::lock_guard lock(mutex_);
+        return {told_.begin() + static_cast<std::ptrdiff_t>(from),
+                told_.begin() + static_cast<std::ptrdiff_t>(std::min(to, told_.size()))};
+    }
+
     // At the recorded pace on the still clock the replay waits within its first pass, where
     // alone it reads the clock once it has told where it starts: paused there, what it told
     // playing and paused, and the place after them.
@@ -205,8 +214,8 @@ TEST(ViewerSession, TellsAPauseWithinAPass) {
 }
 
 // Paused within a pass, a seek finishes that pass before it goes where it was asked; only where
-// it lands is told, also when the pause was told long before (the time and pass are told at most
-// every 100 ms, which must not let the hurried pass's end through).
+// it lands is told, and the seek's way meanwhile, also when the pause was told long before (the
+// time and pass are told at most every 100 ms, which must not let the hurried pass's end through).
 TEST(ViewerSession, TellsWhereASeekFromWithinAPassLandsAndNothingBetween) {
     const Replay replay = committedRun("idle-race-rival-level.rpl");
     const ReplayTimeline timeline(replay);
@@ -215,10 +224,66 @@ TEST(ViewerSession, TellsWhereASeekFromWithinAPassLandsAndNothingBetween) {
     ASSERT_EQ(held.paused.pass, 0U) << "held within the first pass";
     watched.clock().advance(1000);
     watched.router().request({ViewerRequest::Kind::SeekTo, 15'000});
-    const auto [landed, after] =
-        watched.awaitStatus([&](const ViewerStatus& s) { return s != held.paused; }, held.next);
+    const auto [landed, after] = watched.awaitStatus(
+        [&](const ViewerStatus& s) { return !s.seeking && s != held.paused; }, held.next);
     EXPECT_EQ(landed.pass, timeline.boundaryAt(15'000)) << viewerStatusText(landed);
     EXPECT_TRUE(landed.paused);
+    // Between, the seek's way alone.
+    for (const ViewerStatus& between : watched.toldBetween(held.next, after - 1)) {
+        EXPECT_TRUE(between.seeking) << viewerStatusText(between);
+        EXPECT_EQ(between.seekMs, timeline.boundaryMs(timeline.boundaryAt(15'000)));
+    }
+}
+
+// A far seek with nothing kept ahead runs on its way in steps and tells how far it has gone;
+// requests that come meanwhile lead on from where it goes, so that a burst of them (a held
+// Right) lands once, where they lead together, as the same requests one after the other do.
+TEST(ViewerSession, AFarSeekTellsItsWayAndRequestsOnTheWayLeadOnFromWhereItGoes) {
+    using Kind = ViewerRequest::Kind;
+    const Replay replay = committedRun("idle-race-rival-level.rpl");
+    const ReplayTimeline timeline(replay);
+    WatchedReplay watched(replay, ReplaySpeed{});
+    watched.router().togglePause();
+    auto [paused, next] = watched.awaitStatus([](const ViewerStatus& s) { return s.paused; });
+
+    watched.router().request({Kind::End});
+    const auto [way, afterWay] =
+        watched.awaitStatus([](const ViewerStatus& s) { return s.seeking || s.ended; }, next);
+    EXPECT_TRUE(way.seeking) << "the way to the end is not told";
+    EXPECT_EQ(way.seekMs, timeline.totalMs());
+    EXPECT_EQ(viewerStatusText(way).rfind("seeking to " + replayTimeText(timeline.totalMs()), 0),
+              0U)
+        << viewerStatusText(way);
+    const auto [end, afterEnd] =
+        watched.awaitStatus([](const ViewerStatus& s) { return s.ended; }, afterWay);
+    int percent = 0;
+    for (const ViewerStatus& between : watched.toldBetween(next, afterEnd - 1)) {
+        ASSERT_TRUE(between.seeking) << viewerStatusText(between);
+        EXPECT_GE(between.seekPercent, percent) << "the way went back";
+        EXPECT_LT(between.seekPercent, 100);
+        percent = between.seekPercent;
+    }
+
+    // To the start, then a burst of seeks: one lands where all of them lead.
+    const std::vector<ViewerRequest> burst{{Kind::Start},
+                                           {Kind::SeekTo, 5'000},
+                                           {Kind::Step},
+                                           {Kind::SeekBy, kViewerSeekMs},
+                                           {Kind::SeekBy, kViewerSeekMs},
+                                           {Kind::SeekBy, -kViewerSeekMs},
+                                           {Kind::SeekBy, kViewerSeekMs}};
+    HeadlessStage stage;
+    ReplayViewer oneByOne(replay, stage);
+    for (const ViewerRequest& request : burst) {
+        watched.router().request(request);
+        ReplayPace pace;
+        oneByOne.apply(request, pace, 0);
+    }
+    const auto [landed, afterLanding] = watched.awaitStatus(
+        [&](const ViewerStatus& s) { return !s.seeking && s.pass == oneByOne.boundary(); },
+        afterEnd);
+    EXPECT_TRUE(landed.paused);
+    EXPECT_FALSE(landed.ended);
 }
 
 // What a headless viewer shows at a pass boundary, or at the end; one viewer for every look,
@@ -271,6 +336,9 @@ TEST(ViewerSession, PausedItStepsAndSeeksToTheFramesAHeadlessViewerDraws) {
         // A step lands one pass on; any other move somewhere else than where it was.
         std::tie(last, next) = watched.awaitStatus(
             [&](const ViewerStatus& s) {
+                if (s.seeking) {
+                    return false;
+                }
                 return move.request.kind == Kind::Step ? s.pass == before.pass + 1 : s != before;
             },
             next);
