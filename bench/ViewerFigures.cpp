@@ -8,7 +8,9 @@
 // Without a file it records the race headless: the first car taken, then no key at all, the
 // clock moving a millisecond every 415 polls, about the pace a window's idle race polls at.
 // Usage: viewer_figures [file [seeks]]
-//        viewer_figures --write FILE   (records the ten-minute race into FILE, and nothing else)
+//        viewer_figures --write FILE [MINUTES [POLLS]]   (records the race into FILE, and nothing
+//        else: ten minutes long unless told, the clock moving every POLLS polls, 415 unless told;
+//        fewer polls make the same shape of file sooner)
 
 #include <algorithm>
 #include <chrono>
@@ -43,15 +45,15 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string recordIdleRace() {
+std::string recordIdleRace(std::uint64_t raceMs = kRaceMs, std::uint64_t pollsPerMs = kPollsPerMs) {
     ScriptedPlatform platform(10 * 3'600'000);
     std::uint64_t polls = 0;
-    platform.onPoll = [&polls](ScriptedPlatform& p) {
-        if (++polls % kPollsPerMs == 0) {
+    platform.onPoll = [&polls, pollsPerMs](ScriptedPlatform& p) {
+        if (++polls % pollsPerMs == 0) {
             p.advanceMilliseconds(1);
         }
     };
-    platform.emptyPolls(kPollsPerMs * 700).type(" ").emptyPolls(kPollsPerMs * kRaceMs);
+    platform.emptyPolls(pollsPerMs * 700).type(" ").emptyPolls(pollsPerMs * raceMs);
     platform.endRunWhenScriptEnds();
     MemorySink sink;
     ReplayRecorder recorder(platform, sink);
@@ -86,9 +88,15 @@ struct Figures {
 
 int run(int argc, char** argv) {
     std::string text;
-    if (argc == 3 && std::string(argv[1]) == "--write") {
+    if (argc >= 3 && std::string(argv[1]) == "--write") {
+        const std::uint64_t minutes = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 10;
+        const std::uint64_t polls = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : kPollsPerMs;
+        if (minutes == 0 || polls == 0) {
+            std::fprintf(stderr, "viewer_figures: --write FILE [MINUTES [POLLS]], both above 0\n");
+            return 2;
+        }
         std::ofstream out(argv[2], std::ios::binary);
-        out << recordIdleRace();
+        out << recordIdleRace(minutes * 60 * 1000, polls);
         out.close();
         if (!out) {
             std::fprintf(stderr, "viewer_figures: %s cannot be written\n", argv[2]);
