@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -112,6 +113,40 @@ void startRun(WebProgram& program) {
     game.detach();
 }
 
+// A JSON string: quoted, with its quotes, backslashes and control characters escaped.
+std::string jsonString(std::string_view text) {
+    constexpr std::string_view kHex = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// The status as the page's script reads it: the one place that names its fields for the page.
+std::string viewerStatusJson(const ViewerStatus& status) {
+    const auto flag = [](bool on) { return on ? "true" : "false"; };
+    return "{\"ms\": " + std::to_string(status.ms) +
+           ", \"totalMs\": " + std::to_string(status.totalMs) +
+           ", \"pass\": " + std::to_string(status.pass) +
+           ", \"passes\": " + std::to_string(status.passes) +
+           ", \"speed\": " + jsonString(status.speed.text()) +
+           ", \"paused\": " + flag(status.paused) + ", \"seeking\": " + flag(status.seeking) +
+           ", \"ended\": " + flag(status.ended) + ", \"matched\": " + flag(status.matched) +
+           ", \"allChecked\": " + flag(status.allChecked) +
+           ", \"text\": " + jsonString(viewerStatusText(status)) + "}";
+}
+
 // Where the replay stands, on the page's bar; how it ended, matching its recording or not, is
 // told there too.
 void showViewerStatus(WebProgram& program) {
@@ -123,16 +158,7 @@ void showViewerStatus(WebProgram& program) {
     if (!status) {
         return;
     }
-    program.window->showViewer({.ms = status->ms,
-                                .totalMs = status->totalMs,
-                                .pass = status->pass,
-                                .passes = status->passes,
-                                .speed = status->speed.text(),
-                                .paused = status->paused,
-                                .ended = status->ended,
-                                .matched = status->matched,
-                                .allChecked = status->allChecked,
-                                .text = viewerStatusText(*status)});
+    program.window->showViewer(viewerStatusJson(*status));
 }
 
 // Ended by the player: a recorded run's recording closes, and the page offers it.

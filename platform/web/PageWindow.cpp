@@ -29,9 +29,7 @@ void racer_page_full_screen(int on);
 void racer_page_show_ended(const char* recording, int size, const char* failure);
 void racer_page_key_guide(const char* lines, const char* viewerLines);
 void racer_page_viewer_bar(int shown);
-void racer_page_viewer_status(double ms, double totalMs, double pass, double passes,
-                              const char* speed, int paused, int ended, int matched, int allChecked,
-                              const char* text);
+void racer_page_viewer_status(const char* status);
 void racer_page_run_started();
 void racer_page_first_key();
 
@@ -266,14 +264,11 @@ void PageWindow::endProgram() {
     }
 }
 
-void PageWindow::showViewer(const ViewerShown& shown) {
+void PageWindow::showViewer(const std::string& status) {
     if (ended_ || !replaying_) {
         return;
     }
-    racer_page_viewer_status(static_cast<double>(shown.ms), static_cast<double>(shown.totalMs),
-                             static_cast<double>(shown.pass), static_cast<double>(shown.passes),
-                             shown.speed.c_str(), shown.paused ? 1 : 0, shown.ended ? 1 : 0,
-                             shown.matched ? 1 : 0, shown.allChecked ? 1 : 0, shown.text.c_str());
+    racer_page_viewer_status(status.c_str());
 }
 
 void PageWindow::onBarRequest(int request, double ms) {

@@ -63,23 +63,10 @@ class PageWindow final : private KeyEffects {
     void onPlayAgain();
     [[nodiscard]] std::uint64_t polls() const { return signal_->polls(); }
     [[nodiscard]] std::uint64_t keysDown() const { return link_->keys.keyDowns(); }
-    // Where a replay being watched stands, for the page's bar: passed on from the replay's
-    // thread, on the page's.
-    struct ViewerShown {
-        std::uint64_t ms = 0;
-        std::uint64_t totalMs = 0;
-        std::uint64_t pass = 0;
-        std::uint64_t passes = 0;
-        std::string speed;  // "1x", "max"
-        bool paused = false;
-        bool ended = false;
-        // Once ended: whether the run matched its recording, every input of it checked.
-        bool matched = false;
-        bool allChecked = false;
-        // The whole status in words, or once ended the line that says how it ended.
-        std::string text;
-    };
-    void showViewer(const ViewerShown& shown);
+    // Where a replay being watched stands, for the page's bar, as one JSON object whose fields
+    // the page's script reads (its writer names them: app/web), passed on from the replay's
+    // thread on the page's.
+    void showViewer(const std::string& status);
     // The replay bar's controls: a request of the table page::kBarRequests (with its time, for
     // a seek), Play/Pause, and the ended replay's Play again, which watches it from its start.
     void onBarRequest(int request, double ms);

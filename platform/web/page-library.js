@@ -959,38 +959,37 @@ mergeInto(LibraryManager.library, {
   // Where the replay stands: the timeline (left alone while it is dragged), the speed, Play or
   // Pause, and the status in words; once ended, how it ended, with Play again and Open another.
   racer_page_viewer_status__deps: ['$PageView'],
-  racer_page_viewer_status: function(ms, totalMs, pass, passes, speed, paused, ended, matched,
-                                     allChecked, text) {
-    const words = PageView.readText(text);
-    const speedText = PageView.readText(speed);
+  racer_page_viewer_status: function(status) {
+    // Written once by the program (app/web/WebProgram.cpp): its fields as they are.
+    const v = JSON.parse(PageView.readText(status));
+    const words = v.text;
+    const ended = v.ended;
     const timeline = document.getElementById('viewer-timeline');
-    timeline.max = String(totalMs);
+    timeline.max = String(v.totalMs);
     if (!PageView.barDragging) {
-      timeline.value = String(ms);
+      timeline.value = String(v.ms);
     }
     timeline.setAttribute('aria-valuetext', ended ? words : words.split(', ')[0]);
-    document.getElementById('viewer-speed').textContent = speedText;
+    document.getElementById('viewer-speed').textContent = v.speed;
     const play = document.getElementById('viewer-play');
-    play.textContent = paused ? 'Play' : 'Pause';
-    play.setAttribute('aria-pressed', paused ? 'true' : 'false');
+    play.textContent = v.paused ? 'Play' : 'Pause';
+    play.setAttribute('aria-pressed', v.paused ? 'true' : 'false');
     const where = document.getElementById('viewer-where');
     where.textContent = words;
-    where.classList.toggle('departed', ended !== 0 && matched === 0);
+    where.classList.toggle('departed', ended && !v.matched);
     // Once ended, the controls that play give way to the two that start anew; the focus goes
     // with them rather than to nowhere.
     const bar = document.getElementById('viewer-bar');
     const wasEnded = bar.classList.contains('ended');
     const inBar = bar.contains(document.activeElement);
-    bar.classList.toggle('ended', ended !== 0);
-    if (inBar && wasEnded !== (ended !== 0)) {
+    bar.classList.toggle('ended', ended);
+    if (inBar && wasEnded !== ended) {
       document.getElementById(ended ? 'viewer-again' : 'viewer-play').focus();
     }
     const hooks = PageView.hooks;
     if (hooks) {
-      hooks.viewer = {ms: ms, totalMs: totalMs, pass: pass, passes: passes, speed: speedText,
-                      paused: paused !== 0, ended: ended !== 0, matched: matched !== 0,
-                      allChecked: allChecked !== 0, text: words};
-      hooks.replayEnded = ended ? (allChecked ? 'matched' : 'departed') : null;
+      hooks.viewer = v;
+      hooks.replayEnded = ended ? (v.allChecked ? 'matched' : 'departed') : null;
     }
   },
   racer_page_show_replay_problem__deps: ['$PageView'],

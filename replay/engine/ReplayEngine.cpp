@@ -153,6 +153,18 @@ ReplayOutcome ReplayEngine::departure(std::uint64_t pass, GamePhase phase, std::
     return outcome;
 }
 
+ReplayOutcome ReplayEngine::fault(int line, std::string how) const {
+    ReplayOutcome outcome;
+    outcome.kind = ReplayOutcome::Kind::Unreadable;
+    outcome.passes = run_.passesMatched;
+    outcome.keys = run_.keys;
+    outcome.line = line;
+    outcome.pass = run_.pass;
+    outcome.phase = run_.phase;
+    outcome.how = std::move(how);
+    return outcome;
+}
+
 void ReplayEngine::stop(ReplayOutcome outcome) {
     ended_ = true;
     outcome_ = std::move(outcome);
@@ -172,15 +184,7 @@ bool ReplayEngine::stopIfUnreadable() {
     if (!error) {
         return false;
     }
-    ReplayOutcome outcome;
-    outcome.kind = ReplayOutcome::Kind::Unreadable;
-    outcome.passes = run_.passesMatched;
-    outcome.keys = run_.keys;
-    outcome.line = error->line;
-    outcome.pass = run_.pass;
-    outcome.phase = run_.phase;
-    outcome.how = error->what;
-    stop(std::move(outcome));
+    stop(fault(error->line, error->what));
     return true;
 }
 
@@ -310,17 +314,9 @@ const ReplayInput* ReplayEngine::meet(Call call) {
     if (run_.inputsMet - run_.passFirstInput >= kMostInputsInAPass) {
         // An endless file of inputs that fit (time marks on the selection page) is refused
         // here, as a file read ahead to a checkpoint is.
-        ReplayOutcome outcome;
-        outcome.kind = ReplayOutcome::Kind::Unreadable;
-        outcome.passes = run_.passesMatched;
-        outcome.keys = run_.keys;
-        outcome.line = next->line;
-        outcome.pass = run_.pass;
-        outcome.phase = run_.phase;
-        outcome.how = "more than " + std::to_string(kMostInputsInAPass) +
-                      " inputs lie between a pass's first line and its checkpoint, more than "
-                      "any run writes";
-        stopAtCall(std::move(outcome));
+        stopAtCall(fault(next->line, "more than " + std::to_string(kMostInputsInAPass) +
+                                         " inputs lie between a pass's first line and its "
+                                         "checkpoint, more than any run writes"));
         return nullptr;
     }
     met_ = *next;

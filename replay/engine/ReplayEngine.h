@@ -178,6 +178,8 @@ class ReplayEngine final : private Platform {
     [[nodiscard]] ReplayOutcome ending(ReplayOutcome::Kind kind) const;
     [[nodiscard]] ReplayOutcome departure(std::uint64_t pass, GamePhase phase, std::string how,
                                           int line) const;
+    // A fault of the file on `line`.
+    [[nodiscard]] ReplayOutcome fault(int line, std::string how) const;
     // The recording's end reached, at the call after its last: a version 2 file's final digest
     // must match the run's.
     void complete();
