@@ -7,10 +7,11 @@
 //     each, and of all the seeks forward and all back. First the seek to the end right after the
 //     start, while the viewer still runs through the file to keep its boundaries, then the rest
 //     once it is done;
-//   - the wall time of the whole replay at --speed 16 and --speed max against its own length,
-//     from the start of the program to the end line on its standard output.
-// Usage: replay_viewer_figures [--rounds N] [--no-speeds] FILE...   (N rounds of Right, Right,
-// Left, and End and Home, default 24)
+//   - the wall time of the whole replay at --speed 16 and --speed max (or at each --speed
+//     given: 1 keeps the recorded pace when that time is the recorded length) against its own
+//     length, from the start of the program to the end line on its standard output.
+// Usage: replay_viewer_figures [--rounds N] [--no-speeds] [--speed X]... FILE...   (N rounds of
+// Right, Right, Left, and End and Home, default 24)
 //        replay_viewer_figures --screenshot FILE TIME PPM   (the screen under a window manager,
 // the window in its window mode showing FILE paused at TIME, written as PPM)
 
@@ -318,11 +319,14 @@ void measureSpeed(const std::string& file, const char* speed, double recorded) {
 int main(int argc, char** argv) {
     int rounds = 24;
     bool speeds = true;
+    std::vector<std::string> speedsAsked;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--rounds" && i + 1 < argc) {
             rounds = std::atoi(argv[++i]);
+        } else if (argument == "--speed" && i + 1 < argc) {
+            speedsAsked.emplace_back(argv[++i]);
         } else if (argument == "--screenshot" && i + 3 < argc) {
             // FILE TIME PPM: a picture of the screen, then nothing else.
             racer::e2e::screenshot(argv[i + 1], argv[i + 2], argv[i + 3]);
@@ -334,7 +338,9 @@ int main(int argc, char** argv) {
         }
     }
     if (files.empty() || rounds <= 0) {
-        std::fprintf(stderr, "usage: replay_viewer_figures [--rounds N] [--no-speeds] FILE...\n");
+        std::fprintf(stderr,
+                     "usage: replay_viewer_figures [--rounds N] [--no-speeds] [--speed X]... "
+                     "FILE...\n");
         return 2;
     }
     for (const std::string& file : files) {
@@ -346,8 +352,12 @@ int main(int argc, char** argv) {
         if (speeds) {
             const double recorded = racer::e2e::recordedSeconds(file);
             std::printf("%s: the whole replay, %.1f s of recorded time\n", file.c_str(), recorded);
-            racer::e2e::measureSpeed(file, "16", recorded);
-            racer::e2e::measureSpeed(file, "max", recorded);
+            if (speedsAsked.empty()) {
+                speedsAsked = {"16", "max"};
+            }
+            for (const std::string& speed : speedsAsked) {
+                racer::e2e::measureSpeed(file, speed.c_str(), recorded);
+            }
         }
     }
     return 0;
