@@ -323,11 +323,11 @@ TEST_F(ReplayWindowTest, AViewerWhoseOutputPipeClosesEndsAsACloseDoes) {
     std::ofstream(forged, std::ios::binary) << text;
     for (const auto& [file, exitCode] : {std::pair{sound, 0}, std::pair{forged, 1}}) {
         // `true` has ended, its end of the pipe closed, long before the replay ends.
-        Process shell(
-            Process::Options{.argv = {"/bin/bash", "-c",
-                                      "'" + std::string(kGameProgram) + "' --replay '" + file +
-                                          "' --speed max | true; exit \"${PIPESTATUS[0]}\""},
-                             .environment = {{"DISPLAY", screen.displayName()}}});
+        std::string command = "'";
+        command.append(kGameProgram).append("' --replay '").append(file);
+        command.append("' --speed max | true; exit \"${PIPESTATUS[0]}\"");
+        Process shell(Process::Options{.argv = {"/bin/bash", "-c", command},
+                                       .environment = {{"DISPLAY", screen.displayName()}}});
         const auto status = shell.waitExit(kExitTimeout * 4);
         ASSERT_TRUE(status) << file;
         EXPECT_EQ(describeStatus(*status), "exit code " + std::to_string(exitCode))
