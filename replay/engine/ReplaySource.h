@@ -57,7 +57,6 @@ class ReplayCursor final : public ReplaySource {
 
     // From here on the run meets the file's input `inputsMet` (counted from 0) next.
     void seek(std::uint64_t inputsMet) { next_ = static_cast<std::size_t>(inputsMet); }
-    [[nodiscard]] const Replay& replay() const { return *replay_; }
 
     [[nodiscard]] std::uint32_t startTimeOfDayMs() const override {
         return replay_->startTimeOfDayMs;

@@ -105,7 +105,6 @@ class ReplayViewer {
     [[nodiscard]] const GameState& state() const { return engine_.state(); }
     [[nodiscard]] const Frame& frame() const { return stage_->platform().frame(); }
     [[nodiscard]] const ReplayTimeline& timeline() const { return timeline_; }
-    [[nodiscard]] const std::shared_ptr<const Replay>& replay() const { return replay_; }
     // Boundaries kept so far, and the memory they take.
     [[nodiscard]] std::size_t snapshots() const { return snapshots_.size(); }
     [[nodiscard]] std::size_t snapshotBytes() const;
