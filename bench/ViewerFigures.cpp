@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "game/core/GameState.h"
 #include "platform/headless/ScriptedPlatform.h"
 #include "replay/engine/ReplayEngine.h"
+#include "replay/format/PackedReplay.h"
 #include "replay/format/ReplayFormat.h"
 #include "replay/format/ReplaySink.h"
 #include "replay/recording/ReplayRecorder.h"
@@ -126,10 +128,23 @@ int run(int argc, char** argv) {
         return 1;
     }
     const Replay replay = std::get<Replay>(std::move(parsed));
-    const ReplayTimeline timeline(replay);
+    const auto packed = std::make_shared<const PackedReplay>(replay);
+    const ReplayTimeline timeline{*packed};
     std::printf("the run: %.1f s of recorded time, %llu passes, %zu inputs\n",
                 static_cast<double>(timeline.totalMs()) / 1000,
                 static_cast<unsigned long long>(timeline.boundaries() - 1), replay.inputs.size());
+    const double megabyte = 1024.0 * 1024.0;
+    std::printf(
+        "held for watching: %.1f MB packed, %.2fx the file's %.1f MB (parsed lines take %.1f MB); "
+        "its timeline %.1f MB\n",
+        static_cast<double>(packed->bytes()) / megabyte,
+        static_cast<double>(packed->bytes()) / static_cast<double>(text.size()),
+        static_cast<double>(text.size()) / megabyte,
+        static_cast<double>(replay.inputs.size() * sizeof(ReplayInput) +
+                            replay.checkpoints.size() * sizeof(ReplayCheckpoint) +
+                            replay.digests.size()) /
+            megabyte,
+        static_cast<double>(timeline.boundaries() * sizeof(std::uint64_t)) / megabyte);
 
     Clock::time_point start = Clock::now();
     const ReplayOutcome verified = verifyReplay(replay);
@@ -138,7 +153,7 @@ int run(int argc, char** argv) {
                 describe(verified).c_str());
 
     HeadlessStage stage;
-    ReplayViewer viewer(replay, stage);
+    ReplayViewer viewer(packed, stage);
     start = Clock::now();
     viewer.seekToEnd();
     const double wholeMs = msSince(start);
@@ -150,14 +165,14 @@ int run(int argc, char** argv) {
     std::printf("kept boundaries: %zu, every %llu ms of recorded time, %.1f MB\n",
                 viewer.snapshots(),
                 static_cast<unsigned long long>(ReplayViewer::Options{}.snapshotEveryMs),
-                static_cast<double>(viewer.snapshotBytes()) / (1024.0 * 1024.0));
+                static_cast<double>(viewer.snapshotBytes()) / megabyte);
 
     // A fresh viewer that takes what a viewer run ahead kept seeks to the end at once.
     {
         HeadlessStage freshStage;
-        ReplayViewer fresh(replay, freshStage);
+        ReplayViewer fresh(packed, freshStage);
         HeadlessStage aheadStage;
-        ReplayViewer ahead(replay, aheadStage);
+        ReplayViewer ahead(fresh, aheadStage);
         ahead.seekToEnd();
         fresh.takeKept(std::move(ahead));
         start = Clock::now();

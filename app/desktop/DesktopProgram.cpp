@@ -94,7 +94,7 @@ std::string replayTitle(const std::string& file, const ViewerStatus& status) {
 
 // A replay of the file, which tells how it ended on standard output; where it stands goes to
 // the window's title once the window's platform is there.
-ReplayMode replayMode(const ProgramOptions& options, Replay replay) {
+ReplayMode replayMode(const ProgramOptions& options, std::shared_ptr<const PackedReplay> replay) {
     return ReplayMode{std::move(replay),
                       options.file,
                       options.viewer,
@@ -124,7 +124,8 @@ ReplayMode replayMode(const ProgramOptions& options, Replay replay) {
         if (const auto* error = std::get_if<std::string>(&replay)) {
             fail(*error);
         }
-        mode = replayMode(options, std::get<Replay>(std::move(replay)));
+        mode = replayMode(options, std::make_shared<const PackedReplay>(
+                                       std::get<PackedReplay>(std::move(replay))));
     }
     // Before any thread starts, so that they all leave these signals to the one waiting.
     std::optional<QuitSignals> quitSignals;

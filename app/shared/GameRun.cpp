@@ -16,7 +16,7 @@ GameClock runClock(const RunMode& mode, ClockSource& source) {
     return GameClock::alignedToSecond(source);
 }
 
-std::variant<Replay, std::string> openReplayFile(const std::string& path) {
+std::variant<PackedReplay, std::string> openReplayFile(const std::string& path) {
     const auto tooLong = [&path](const std::string& size) {
         return path + ": is too long to watch (" + size + ", at most " +
                std::to_string(kLargestWatchedReplay >> 20) + " MiB); --verify checks it";
@@ -35,15 +35,16 @@ std::variant<Replay, std::string> openReplayFile(const std::string& path) {
     if (auto* line = std::get_if<std::string>(&read)) {
         return std::move(*line);
     }
-    return std::get<Replay>(std::move(read));
+    return std::get<PackedReplay>(std::move(read));
 }
 
-std::variant<Replay, std::string> readReplayText(const std::string& name, std::string_view text) {
-    auto parsed = parseReplay(text);
-    if (auto* error = std::get_if<ReplayFileError>(&parsed)) {
-        return name + ": line " + std::to_string(error->line) + ": " + error->what;
+std::variant<PackedReplay, std::string> readReplayPieces(const std::string& name,
+                                                         const ReplayBytes& next) {
+    auto read = readReplay(name, next);
+    if (auto* line = std::get_if<std::string>(&read)) {
+        return std::move(*line);
     }
-    return std::get<Replay>(std::move(parsed));
+    return std::get<PackedReplay>(std::move(read));
 }
 
 std::variant<std::unique_ptr<FileSink>, std::string> openRecordingFile(
@@ -98,8 +99,8 @@ void GameRun::startRecording(ThreadedPlatform& core, RecordMode mode) {
 }
 
 void GameRun::startReplay(ThreadedPlatform& core, ReplayMode mode) {
-    viewer_.emplace(std::make_shared<const Replay>(std::move(mode.replay)), std::move(mode.name),
-                    core, mode.options, std::move(mode.onStatus),
+    viewer_.emplace(std::move(mode.replay), std::move(mode.name), core, mode.options,
+                    std::move(mode.onStatus),
                     [this, onEnd = std::move(mode.onEnd)](const ReplayOutcome& outcome,
                                                           const std::string& line) {
                         if (!outcome.matched()) {

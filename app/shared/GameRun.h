@@ -14,6 +14,8 @@
 #include "platform/shared/GameClock.h"
 #include "platform/shared/ThreadedPlatform.h"
 #include "replay/engine/ReplayEngine.h"
+#include "replay/format/PackedReplay.h"
+#include "replay/format/ReplayFile.h"
 #include "replay/format/ReplayFormat.h"
 #include "replay/format/ReplaySink.h"
 #include "replay/recording/ReplayRecorder.h"
@@ -38,7 +40,7 @@ struct RecordMode {
 // A recorded run watched: played at a pace that can change, paused, stepped and moved through
 // (ViewerSession); the keys of the game do not change it.
 struct ReplayMode {
-    Replay replay;
+    std::shared_ptr<const PackedReplay> replay;
     std::string name;  // the file's name, in the lines about it
     ViewerOptions options;
     // Told on the game thread where the replay stands, as it changes.
@@ -63,12 +65,12 @@ inline constexpr std::uintmax_t kLargestWatchedReplay = std::uintmax_t{64} << 20
 // refused at its first wrong line, however long) and held whole for watching; or one line why
 // there is none ("FILE: line N: ...", "FILE: cannot be read: ...", "FILE: is too long to watch
 // ...").
-[[nodiscard]] std::variant<Replay, std::string> openReplayFile(const std::string& path);
+[[nodiscard]] std::variant<PackedReplay, std::string> openReplayFile(const std::string& path);
 
-// The replay in `text`, a whole file named `name`; or one line why it is none ("NAME: line N:
-// ...").
-[[nodiscard]] std::variant<Replay, std::string> readReplayText(const std::string& name,
-                                                               std::string_view text);
+// The replay whose bytes `next` gives a piece at a time, a whole file named `name`, packed as it
+// is read; or one line why it is none ("NAME: line N: ...").
+[[nodiscard]] std::variant<PackedReplay, std::string> readReplayPieces(const std::string& name,
+                                                                       const ReplayBytes& next);
 
 // The file at `path` opened for a recording (see FileSink); or one line why it cannot be
 // ("cannot record into FILE: ...").

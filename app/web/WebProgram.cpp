@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 #include <pthread.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -25,7 +26,8 @@
 // The page's script: the replay the player chose, if any (app/web/page-library.js).
 extern "C" {
 int racer_page_replay_size();
-void racer_page_replay_copy(char* text, char* name, int nameSize);
+void racer_page_replay_name(char* name, int nameSize);
+int racer_page_replay_piece(int offset, char* piece, int size);
 void racer_page_show_replay_problem(const char* title, const char* cause, const char* advice);
 }
 
@@ -57,7 +59,7 @@ struct Run {
 struct WebProgram {
     PollSignal signal;
     // The replay the page reloaded into, played by the first run only.
-    std::optional<Replay> replay;
+    std::shared_ptr<const PackedReplay> replay;
     std::string replayName;
     std::unique_ptr<Run> run;
     // The run the page's window shows.
@@ -88,7 +90,7 @@ void startRun(WebProgram& program) {
     Run& run = *program.run;
     RunMode mode;
     if (program.replay) {
-        mode = ReplayMode{std::move(*program.replay), program.replayName, ViewerOptions{},
+        mode = ReplayMode{std::move(program.replay), program.replayName, ViewerOptions{},
                           [&run](const ViewerStatus& status) {
                               const std::lock_guard lock(run.viewerMutex);
                               run.viewerStatus = status;
@@ -203,20 +205,26 @@ void animationFrame(void* data) {
 
 // The replay the player chose before the page reloaded into it, read and checked; nothing when
 // there is none. A file that is no replay is told on the page, and nothing starts.
-std::variant<std::monostate, std::pair<Replay, std::string>, std::string> chosenReplay() {
+std::variant<std::monostate, std::pair<PackedReplay, std::string>, std::string> chosenReplay() {
     const int size = racer_page_replay_size();
     if (size < 0) {
         return std::monostate{};
     }
-    std::string text(static_cast<std::size_t>(size), '\0');
     std::string name(256, '\0');
-    racer_page_replay_copy(text.data(), name.data(), static_cast<int>(name.size()));
+    racer_page_replay_name(name.data(), static_cast<int>(name.size()));
     name.resize(name.find('\0'));
-    auto replay = readReplayText(name, text);
+    std::array<char, 65536> piece{};
+    int offset = 0;
+    auto replay = readReplayPieces(name, [&]() -> std::string_view {
+        const int got =
+            racer_page_replay_piece(offset, piece.data(), static_cast<int>(piece.size()));
+        offset += got;
+        return {piece.data(), static_cast<std::size_t>(got)};
+    });
     if (auto* problem = std::get_if<std::string>(&replay)) {
         return std::move(*problem);
     }
-    return std::pair{std::get<Replay>(std::move(replay)), name};
+    return std::pair{std::get<PackedReplay>(std::move(replay)), name};
 }
 
 }  // namespace
@@ -230,8 +238,8 @@ void runWebProgram() {
         // The page stays as it is: nothing runs.
         emscripten_exit_with_live_runtime();
     }
-    if (auto* replay = std::get_if<std::pair<Replay, std::string>>(&chosen)) {
-        program.replay.emplace(std::move(replay->first));
+    if (auto* replay = std::get_if<std::pair<PackedReplay, std::string>>(&chosen)) {
+        program.replay = std::make_shared<const PackedReplay>(std::move(replay->first));
         program.replayName = std::move(replay->second);
     }
     startRun(program);

@@ -937,16 +937,22 @@ mergeInto(LibraryManager.library, {
     PageView.viewerKeyGuide = read(viewerLines);
   },
 
-  // The replay the page reloaded into: its size in bytes (-1 for none), then the text and its
-  // file's name.
+  // The replay the page reloaded into: its size in bytes (-1 for none), its file's name, and its
+  // text a piece at a time, so that the game never holds it whole: the bytes from `offset` into
+  // `piece`, at most `size` of them, and how many.
   racer_page_replay_size__deps: ['$PageView'],
   racer_page_replay_size: function() {
     return PageView.replayBytes === null ? -1 : PageView.replayBytes.length;
   },
-  racer_page_replay_copy__deps: ['$PageView'],
-  racer_page_replay_copy: function(text, name, nameSize) {
-    HEAPU8.set(PageView.replayBytes, text);
+  racer_page_replay_name__deps: ['$PageView'],
+  racer_page_replay_name: function(name, nameSize) {
     PageView.writeText(PageView.replayName, name, nameSize);
+  },
+  racer_page_replay_piece__deps: ['$PageView'],
+  racer_page_replay_piece: function(offset, piece, size) {
+    const bytes = PageView.replayBytes.subarray(offset, offset + size);
+    HEAPU8.set(bytes, piece);
+    return bytes.length;
   },
   // Whether a replay's bar is shown: for a replay being watched, from its start.
   racer_page_viewer_bar__deps: ['$PageView'],

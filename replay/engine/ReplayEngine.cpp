@@ -109,9 +109,9 @@ std::uint64_t ReplayEngine::runningPass() const {
 }
 
 bool ReplayEngine::allChecked() {
-    const ReplayCheckpoint* checkpoint = source_->checkpoint(run_.pass);
+    const std::optional<ReplayCheckpoint> checkpoint = source_->checkpoint(run_.pass);
     return !source_->anyCheckpointAfter(run_.pass) &&
-           (checkpoint == nullptr || run_.phasesChecked == checkpoint->digestCount);
+           (!checkpoint || run_.phasesChecked == checkpoint->digestCount);
 }
 
 bool ReplayEngine::cutShortDone() {
@@ -123,7 +123,7 @@ int ReplayEngine::nextLine() {
     if (const ReplayInput* input = source_->nextInput()) {
         line = input->line;
     }
-    if (const ReplayCheckpoint* checkpoint = source_->checkpoint(run_.pass)) {
+    if (const std::optional<ReplayCheckpoint> checkpoint = source_->checkpoint(run_.pass)) {
         line = std::min(line, checkpoint->line);
     }
     return line == std::numeric_limits<int>::max() ? source_->lastLine() : line;
@@ -298,8 +298,8 @@ const ReplayInput* ReplayEngine::meet(Call call) {
     // A recording writes a pass's inputs before its checkpoint: one after it is out of place,
     // whatever the checksums say.
     const std::uint64_t pass = runningPass();
-    if (const ReplayCheckpoint* own = source_->checkpoint(pass);
-        own != nullptr && own->line < next->line) {
+    if (const std::optional<ReplayCheckpoint> own = source_->checkpoint(pass);
+        own && own->line < next->line) {
         stopAtCall(departure(pass, run_.phase,
                              "the recording's checkpoint of pass " + std::to_string(pass) +
                                  " on line " + std::to_string(own->line) +
@@ -358,8 +358,8 @@ void ReplayEngine::checkPhase(GamePhase ran, GamePhase next) {
     const std::uint8_t digest =
         run_.digest.next(ran, run_.state, run_.calls, canvas_->random().state(), canvas_->frame());
     if (ran == GamePhase::SceneRedraw) {
-        const ReplayCheckpoint* ended = source_->checkpoint(run_.pass);
-        if (ended != nullptr && run_.phasesChecked < ended->digestCount) {
+        const std::optional<ReplayCheckpoint> ended = source_->checkpoint(run_.pass);
+        if (ended && run_.phasesChecked < ended->digestCount) {
             stop(departure(run_.pass + 1, ran,
                            "the recording's pass " + std::to_string(run_.pass) + " has " +
                                std::to_string(ended->digestCount) + " phases, the run's " +
@@ -368,7 +368,7 @@ void ReplayEngine::checkPhase(GamePhase ran, GamePhase next) {
             return;
         }
         if (const ReplayInput* unmet = source_->nextInput();
-            ended != nullptr && unmet != nullptr && unmet->line < ended->line) {
+            ended && unmet != nullptr && unmet->line < ended->line) {
             stop(departure(run_.pass + 1, ran,
                            "the recording's checkpoint of pass " + std::to_string(run_.pass) +
                                " on line " + std::to_string(ended->line) +
@@ -385,11 +385,11 @@ void ReplayEngine::checkPhase(GamePhase ran, GamePhase next) {
         run_.passFirstInput = run_.inputsMet;
         source_->dropCheckpointsBefore(run_.pass);
     }
-    const ReplayCheckpoint* checkpoint = source_->checkpoint(run_.pass);
+    const std::optional<ReplayCheckpoint> checkpoint = source_->checkpoint(run_.pass);
     if (stopIfUnreadable()) {
         return;
     }
-    if (checkpoint == nullptr) {
+    if (!checkpoint) {
         if (requireChecked(ran)) {
             return;
         }
@@ -542,11 +542,17 @@ ReplayOutcome verifyReplay(ReplayQueue replay, const PhaseObserver& watch, Frame
     return verifyReplay(static_cast<ReplaySource&>(replay), watch, lastFrame);
 }
 
-ReplayOutcome verifyReplay(const Replay& replay, const PhaseObserver& watch,
+ReplayOutcome verifyReplay(const PackedReplay& replay, const PhaseObserver& watch,
                            FramePixels* lastFrame) {
     // Borrowed for the call: the cursor owns nothing of it.
-    ReplayCursor cursor(std::shared_ptr<const Replay>(std::shared_ptr<const Replay>{}, &replay));
+    ReplayCursor cursor(
+        std::shared_ptr<const PackedReplay>(std::shared_ptr<const PackedReplay>{}, &replay));
     return verifyReplay(cursor, watch, lastFrame);
+}
+
+ReplayOutcome verifyReplay(const Replay& replay, const PhaseObserver& watch,
+                           FramePixels* lastFrame) {
+    return verifyReplay(PackedReplay(replay), watch, lastFrame);
 }
 
 }  // namespace racer

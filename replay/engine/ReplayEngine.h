@@ -218,6 +218,9 @@ class ReplayEngine final : private Platform {
                                          FramePixels* lastFrame = nullptr);
 [[nodiscard]] ReplayOutcome verifyReplay(ReplayQueue replay, const PhaseObserver& watch = {},
                                          FramePixels* lastFrame = nullptr);
+[[nodiscard]] ReplayOutcome verifyReplay(const PackedReplay& replay,
+                                         const PhaseObserver& watch = {},
+                                         FramePixels* lastFrame = nullptr);
 [[nodiscard]] ReplayOutcome verifyReplay(const Replay& replay, const PhaseObserver& watch = {},
                                          FramePixels* lastFrame = nullptr);
 

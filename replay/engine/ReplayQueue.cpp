@@ -74,14 +74,14 @@ void ReplayQueue::popInput() {
     inputs_.pop_front();
 }
 
-const ReplayCheckpoint* ReplayQueue::checkpoint(std::uint64_t pass) {
+std::optional<ReplayCheckpoint> ReplayQueue::checkpoint(std::uint64_t pass) {
     while ((checkpoints_.empty() || checkpoints_.back().pass < pass) && readMore()) {
     }
     if (checkpoints_.empty() || pass < checkpoints_.front().pass ||
         pass > checkpoints_.back().pass) {
-        return nullptr;
+        return std::nullopt;
     }
-    return &checkpoints_[static_cast<std::size_t>(pass - checkpoints_.front().pass)];
+    return checkpoints_[static_cast<std::size_t>(pass - checkpoints_.front().pass)];
 }
 
 std::uint8_t ReplayQueue::digest(const ReplayCheckpoint& checkpoint, std::size_t phase) const {

@@ -32,7 +32,7 @@ class ReplayQueue final : public ReplaySource {
     const ReplayInput* nextInput() override;
     void popInput() override;
     // Passes before the last one dropped are gone.
-    const ReplayCheckpoint* checkpoint(std::uint64_t pass) override;
+    std::optional<ReplayCheckpoint> checkpoint(std::uint64_t pass) override;
     [[nodiscard]] std::uint8_t digest(const ReplayCheckpoint& checkpoint,
                                       std::size_t phase) const override;
     void dropCheckpointsBefore(std::uint64_t pass) override;

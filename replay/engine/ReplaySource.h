@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "replay/format/PackedReplay.h"
 #include "replay/format/ReplayFormat.h"
 
 namespace racer {
@@ -25,13 +26,13 @@ class ReplaySource {
     virtual const ReplayInput* nextInput() = 0;
     virtual void popInput() = 0;
     // The checkpoint of `pass`, or nothing when the file has none (or it was dropped).
-    virtual const ReplayCheckpoint* checkpoint(std::uint64_t pass) = 0;
+    virtual std::optional<ReplayCheckpoint> checkpoint(std::uint64_t pass) = 0;
     [[nodiscard]] virtual std::uint8_t digest(const ReplayCheckpoint& checkpoint,
                                               std::size_t phase) const = 0;
     // The checkpoints of the passes before `pass` are needed no more.
     virtual void dropCheckpointsBefore(std::uint64_t pass) = 0;
     // Whether a checkpoint of a pass after `pass` is in the file.
-    bool anyCheckpointAfter(std::uint64_t pass) { return checkpoint(pass + 1) != nullptr; }
+    bool anyCheckpointAfter(std::uint64_t pass) { return checkpoint(pass + 1).has_value(); }
 
     // From the closing line, once it is read; nothing in a file cut short.
     [[nodiscard]] virtual const std::optional<std::uint64_t>& totalCalls() const = 0;
@@ -53,41 +54,43 @@ class ReplaySource {
 // kept moment of the run needs. Shared, so that a viewer and its look-ahead hold the file once.
 class ReplayCursor final : public ReplaySource {
   public:
-    explicit ReplayCursor(std::shared_ptr<const Replay> replay) : replay_(std::move(replay)) {}
+    explicit ReplayCursor(std::shared_ptr<const PackedReplay> replay)
+        : replay_(std::move(replay)), next_(replay_->next(place_)) {}
 
     // From here on the run meets the file's input `inputsMet` (counted from 0) next.
-    void seek(std::uint64_t inputsMet) { next_ = static_cast<std::size_t>(inputsMet); }
+    void seek(std::uint64_t inputsMet) {
+        place_ = replay_->placeOf(static_cast<std::size_t>(inputsMet));
+        next_ = replay_->next(place_);
+    }
 
     [[nodiscard]] std::uint32_t startTimeOfDayMs() const override {
-        return replay_->startTimeOfDayMs;
+        return replay_->startTimeOfDayMs();
     }
-    [[nodiscard]] int version() const override { return replay_->version; }
-    const ReplayInput* nextInput() override {
-        return next_ < replay_->inputs.size() ? &replay_->inputs[next_] : nullptr;
-    }
-    void popInput() override { ++next_; }
-    const ReplayCheckpoint* checkpoint(std::uint64_t pass) override {
-        return pass < replay_->checkpoints.size()
-                   ? &replay_->checkpoints[static_cast<std::size_t>(pass)]
-                   : nullptr;
+    [[nodiscard]] int version() const override { return replay_->version(); }
+    const ReplayInput* nextInput() override { return next_ ? &*next_ : nullptr; }
+    void popInput() override { next_ = replay_->next(place_); }
+    std::optional<ReplayCheckpoint> checkpoint(std::uint64_t pass) override {
+        return replay_->checkpoint(pass);
     }
     [[nodiscard]] std::uint8_t digest(const ReplayCheckpoint& checkpoint,
                                       std::size_t phase) const override {
-        return replay_->digests[checkpoint.firstDigest + phase];
+        return replay_->digest(checkpoint.firstDigest + phase);
     }
     void dropCheckpointsBefore(std::uint64_t /*pass*/) override {}
     [[nodiscard]] const std::optional<std::uint64_t>& totalCalls() const override {
-        return replay_->totalCalls;
+        return replay_->totalCalls();
     }
     [[nodiscard]] const std::optional<std::uint64_t>& finalDigest() const override {
-        return replay_->finalDigest;
+        return replay_->finalDigest();
     }
-    [[nodiscard]] int lastLine() const override { return replay_->lastLine; }
+    [[nodiscard]] int lastLine() const override { return replay_->lastLine(); }
     [[nodiscard]] const std::optional<ReplayFileError>& error() const override { return noError_; }
 
   private:
-    std::shared_ptr<const Replay> replay_;
-    std::size_t next_ = 0;
+    std::shared_ptr<const PackedReplay> replay_;
+    // After the next input, which is decoded.
+    PackedReplay::Place place_;
+    std::optional<ReplayInput> next_;
     std::optional<ReplayFileError> noError_;
 };
 

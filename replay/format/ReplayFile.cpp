@@ -41,32 +41,37 @@ std::string replayFaultLine(const std::string& path, const ReplayFileError& erro
     return path + ": line " + std::to_string(error.line) + ": " + error.what;
 }
 
-std::variant<Replay, std::string, ReplayTooLong> readReplayFile(const std::string& path,
-                                                                std::uintmax_t mostBytes) {
-    ReplayFileBytes file(path);
-    ReplayReader reader;
+std::variant<PackedReplay, std::string, ReplayTooLong> readReplay(const std::string& name,
+                                                                  const ReplayBytes& next,
+                                                                  std::uintmax_t mostBytes) {
+    ReplayPacker packer;
     std::uintmax_t bytesRead = 0;
-    for (;;) {
-        const std::string_view bytes = file.next();
-        if (file.error() != 0) {
-            return file.errorLine();
-        }
-        if (bytes.empty()) {
-            break;
-        }
+    for (std::string_view bytes = next(); !bytes.empty(); bytes = next()) {
         bytesRead += bytes.size();
         if (bytesRead > mostBytes) {
             return ReplayTooLong{bytesRead};
         }
-        if (auto wrong = reader.feed(bytes)) {
-            return replayFaultLine(path, *wrong);
+        if (auto wrong = packer.feed(bytes)) {
+            return replayFaultLine(name, *wrong);
         }
     }
-    auto parsed = reader.finish();
-    if (const auto* error = std::get_if<ReplayFileError>(&parsed)) {
-        return replayFaultLine(path, *error);
+    auto packed = packer.finish();
+    if (const auto* error = std::get_if<ReplayFileError>(&packed)) {
+        return replayFaultLine(name, *error);
     }
-    return std::get<Replay>(std::move(parsed));
+    return std::get<PackedReplay>(std::move(packed));
+}
+
+std::variant<PackedReplay, std::string, ReplayTooLong> readReplayFile(const std::string& path,
+                                                                      std::uintmax_t mostBytes) {
+    ReplayFileBytes file(path);
+    auto read = readReplay(
+        path, [&file] { return file.next(); }, mostBytes);
+    // A fault ends the bytes as their end would: it is told instead of what they made.
+    if (file.error() != 0) {
+        return file.errorLine();
+    }
+    return read;
 }
 
 }  // namespace racer

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "replay/format/PackedReplay.h"
 #include "replay/format/ReplayFormat.h"
 
 namespace racer {
@@ -41,11 +43,20 @@ struct ReplayTooLong {
     std::uintmax_t bytes = 0;
 };
 
+// The next bytes of a replay; empty at its end.
+using ReplayBytes = std::function<std::string_view()>;
+
+// Reads the replay whose bytes `next` gives, named `name` in its lines, packed as it is read, so
+// that its text is never held whole; or says in one line ("NAME: line N: ...") why there is
+// none. Reading stops at the first wrong line, and past `mostBytes`.
+[[nodiscard]] std::variant<PackedReplay, std::string, ReplayTooLong> readReplay(
+    const std::string& name, const ReplayBytes& next, std::uintmax_t mostBytes = UINTMAX_MAX);
+
 // Reads the replay in the file at `path` once, from its start (a regular file, a pipe or a FIFO
-// alike), and holds it whole; or says in one line ("FILE: line N: ...", "FILE: cannot be read:
-// ...") why there is none. Reading stops at the first wrong line, so that an endless or binary
-// input is refused at once, and past `mostBytes`.
-[[nodiscard]] std::variant<Replay, std::string, ReplayTooLong> readReplayFile(
+// alike), and holds it whole, packed as it is read; or says in one line ("FILE: line N: ...",
+// "FILE: cannot be read: ...") why there is none. Reading stops at the first wrong line, so that
+// an endless or binary input is refused at once, and past `mostBytes`.
+[[nodiscard]] std::variant<PackedReplay, std::string, ReplayTooLong> readReplayFile(
     const std::string& path, std::uintmax_t mostBytes = UINTMAX_MAX);
 
 }  // namespace racer

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace racer {
 
@@ -131,19 +132,21 @@ std::string replayTimeText(std::uint64_t ms) {
     return std::to_string(seconds / 60) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
 }
 
-ReplayTimeline::ReplayTimeline(const Replay& replay) {
-    boundaryMs_.reserve(replay.checkpoints.size() + 1);
+ReplayTimeline::ReplayTimeline(const PackedReplay& replay) {
+    boundaryMs_.reserve(replay.checkpoints() + 1);
     boundaryMs_.push_back(0);
     // Inputs and checkpoints are both in the order of their lines.
-    std::size_t input = 0;
+    PackedReplay::Place place = replay.placeOf(0);
+    std::optional<ReplayInput> input = replay.next(place);
     std::uint64_t ms = 0;
-    for (const ReplayCheckpoint& checkpoint : replay.checkpoints) {
-        while (input < replay.inputs.size() && replay.inputs[input].line < checkpoint.line) {
-            ms = replay.inputs[input++].ms;
+    for (std::uint64_t pass = 0; pass < replay.checkpoints(); ++pass) {
+        const int line = replay.checkpoint(pass)->line;
+        for (; input && input->line < line; input = replay.next(place)) {
+            ms = input->ms;
         }
         boundaryMs_.push_back(ms);
     }
-    totalMs_ = replay.inputs.empty() ? 0 : replay.inputs.back().ms;
+    totalMs_ = replay.inputs() == 0 ? 0 : replay.placeOf(replay.inputs()).ms;
 }
 
 std::uint64_t ReplayTimeline::boundaryMs(std::uint64_t boundary) const {

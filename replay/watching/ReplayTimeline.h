@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "replay/format/ReplayFormat.h"
+#include "replay/format/PackedReplay.h"
 
 namespace racer {
 
@@ -57,7 +57,7 @@ class ReplaySpeed {
 // redraw begins.
 class ReplayTimeline {
   public:
-    explicit ReplayTimeline(const Replay& replay);
+    explicit ReplayTimeline(const PackedReplay& replay);
 
     // The boundaries: the start and one after each pass that has a checkpoint.
     [[nodiscard]] std::uint64_t boundaries() const { return boundaryMs_.size(); }

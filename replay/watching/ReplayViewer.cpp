@@ -7,10 +7,11 @@
 
 namespace racer {
 
-ReplayViewer::ReplayViewer(std::shared_ptr<const Replay> replay, ReplayStage& stage,
+ReplayViewer::ReplayViewer(std::shared_ptr<const PackedReplay> replay,
+                           std::shared_ptr<const ReplayTimeline> timeline, ReplayStage& stage,
                            Options options)
     : replay_(std::move(replay)),
-      timeline_(*replay_),
+      timeline_(std::move(timeline)),
       stage_(&stage),
       cursor_(replay_),
       engine_(cursor_, stage),
@@ -62,7 +63,7 @@ bool ReplayViewer::seekToward(std::uint64_t target, std::uint64_t mostPhases) {
 }
 
 void ReplayViewer::seekToMs(std::uint64_t ms) {
-    seekToBoundary(timeline_.boundaryAt(ms));
+    seekToBoundary(timeline_->boundaryAt(ms));
 }
 
 void ReplayViewer::seekBy(std::int64_t deltaMs) {
@@ -76,11 +77,11 @@ void ReplayViewer::seekToEnd() {
 std::optional<std::uint64_t> ReplayViewer::targetOf(const ViewerRequest& request,
                                                     std::optional<std::uint64_t> from) const {
     // Where the replay is taken to stand: on `from`, or where it stands.
-    const std::uint64_t last = timeline_.boundaries() - 1;
+    const std::uint64_t last = timeline_->boundaries() - 1;
     const std::uint64_t here = from.value_or(boundary());
     const bool onBoundary = from.has_value() || atBoundary();
     const std::uint64_t hereMs =
-        !from ? timeMs() : (here > last ? timeline_.totalMs() : timeline_.boundaryMs(here));
+        !from ? timeMs() : (here > last ? timeline_->totalMs() : timeline_->boundaryMs(here));
     using Kind = ViewerRequest::Kind;
     switch (request.kind) {
         case Kind::Slower:
@@ -95,15 +96,15 @@ std::optional<std::uint64_t> ReplayViewer::targetOf(const ViewerRequest& request
                 request.ms < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(request.ms)
                                : static_cast<std::uint64_t>(request.ms);
             if (request.ms >= 0) {
-                return std::max(timeline_.boundaryAt(hereMs + magnitude), here + 1);
+                return std::max(timeline_->boundaryAt(hereMs + magnitude), here + 1);
             }
             const std::uint64_t target =
-                timeline_.boundaryAt(hereMs > magnitude ? hereMs - magnitude : 0);
+                timeline_->boundaryAt(hereMs > magnitude ? hereMs - magnitude : 0);
             // From a boundary at least the one before; from within a pass at least its start.
             return std::min(target, onBoundary && here > 0 ? here - 1 : here);
         }
         case Kind::SeekTo:
-            return timeline_.boundaryAt(
+            return timeline_->boundaryAt(
                 static_cast<std::uint64_t>(std::max<std::int64_t>(request.ms, 0)));
         case Kind::Start:
             return 0;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "game/core/GamePhase.h"
 #include "game/core/GameState.h"
@@ -13,6 +13,7 @@
 #include "platform/shared/ViewerRequests.h"
 #include "replay/engine/ReplayEngine.h"
 #include "replay/engine/ReplaySource.h"
+#include "replay/format/PackedReplay.h"
 #include "replay/format/ReplayFormat.h"
 #include "replay/watching/ReplayTimeline.h"
 
@@ -45,13 +46,22 @@ class ReplayViewer {
     // goes headless, as fast as it can, as seeking and stepping do.
     using Drive = ReplayEngine::Drive;
 
-    // The stage must outlive the viewer. The replay is shared with a look-ahead, never copied.
-    ReplayViewer(std::shared_ptr<const Replay> replay, ReplayStage& stage, Options options);
-    ReplayViewer(std::shared_ptr<const Replay> replay, ReplayStage& stage)
-        : ReplayViewer(std::move(replay), stage, {}) {}
-    ReplayViewer(Replay replay, ReplayStage& stage, Options options)
-        : ReplayViewer(std::make_shared<const Replay>(std::move(replay)), stage, options) {}
-    ReplayViewer(Replay replay, ReplayStage& stage) : ReplayViewer(std::move(replay), stage, {}) {}
+    // The stage must outlive the viewer. The replay and its timeline are shared with a
+    // look-ahead, never copied.
+    ReplayViewer(std::shared_ptr<const PackedReplay> replay,
+                 std::shared_ptr<const ReplayTimeline> timeline, ReplayStage& stage,
+                 Options options);
+    ReplayViewer(std::shared_ptr<const PackedReplay> replay, ReplayStage& stage, Options options)
+        : ReplayViewer(replay, std::make_shared<const ReplayTimeline>(*replay), stage, options) {}
+    ReplayViewer(std::shared_ptr<const PackedReplay> replay, ReplayStage& stage)
+        : ReplayViewer(std::move(replay), stage, Options{}) {}
+    ReplayViewer(const Replay& replay, ReplayStage& stage, Options options)
+        : ReplayViewer(std::make_shared<const PackedReplay>(replay), stage, options) {}
+    ReplayViewer(const Replay& replay, ReplayStage& stage)
+        : ReplayViewer(replay, stage, Options{}) {}
+    // A viewer of the same replay as `other`, on a stage of its own.
+    ReplayViewer(const ReplayViewer& other, ReplayStage& stage)
+        : ReplayViewer(other.replay_, other.timeline_, stage, Options{}) {}
     ReplayViewer(const ReplayViewer&) = delete;
     ReplayViewer& operator=(const ReplayViewer&) = delete;
     ~ReplayViewer() = default;
@@ -104,7 +114,7 @@ class ReplayViewer {
     [[nodiscard]] const ReplayOutcome& outcome() const { return engine_.outcome(); }
     [[nodiscard]] const GameState& state() const { return engine_.state(); }
     [[nodiscard]] const Frame& frame() const { return stage_->platform().frame(); }
-    [[nodiscard]] const ReplayTimeline& timeline() const { return timeline_; }
+    [[nodiscard]] const ReplayTimeline& timeline() const { return *timeline_; }
     // Boundaries kept so far, and the memory they take.
     [[nodiscard]] std::size_t snapshots() const { return snapshots_.size(); }
     [[nodiscard]] std::size_t snapshotBytes() const;
@@ -122,14 +132,15 @@ class ReplayViewer {
     void restore(const Kept& kept);
     [[nodiscard]] const Kept& nearestKept(std::uint64_t boundary) const;
 
-    std::shared_ptr<const Replay> replay_;
-    ReplayTimeline timeline_;
+    std::shared_ptr<const PackedReplay> replay_;
+    std::shared_ptr<const ReplayTimeline> timeline_;
     ReplayStage* stage_;
     ReplayCursor cursor_;
     ReplayEngine engine_;
     Options options_;
     // Kept boundaries, in order; the first is the start.
-    std::vector<Kept> snapshots_;
+    // A deque, so that growing never holds two copies of them.
+    std::deque<Kept> snapshots_;
 };
 
 }  // namespace racer

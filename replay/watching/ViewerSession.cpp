@@ -42,7 +42,7 @@ std::string viewerStatusText(const ViewerStatus& status) {
     return text;
 }
 
-ViewerSession::ViewerSession(std::shared_ptr<const Replay> replay, std::string name,
+ViewerSession::ViewerSession(std::shared_ptr<const PackedReplay> replay, std::string name,
                              ThreadedPlatform& platform, ViewerOptions options,
                              StatusReport onStatus, EndReport onEnd)
     : name_(std::move(name)),
@@ -51,12 +51,12 @@ ViewerSession::ViewerSession(std::shared_ptr<const Replay> replay, std::string n
       onStatus_(std::move(onStatus)),
       onEnd_(std::move(onEnd)),
       stage_(platform, &requests_),
-      viewer_(replay, stage_) {
+      viewer_(std::move(replay), stage_) {
     // A pause mostly falls within a pass, where the stage holds the replay.
     stage_.onHoldChange([this] { report(true); });
     if (options_.lookAhead) {
-        // The same replay, shared: the file is held once.
-        lookAhead_.emplace(std::move(replay), lookAheadStage_);
+        // The same replay and timeline, shared: the file is held once.
+        lookAhead_.emplace(viewer_, lookAheadStage_);
         lookAheadThread_ = std::thread([this] {
             while (!lookAheadCancel_.load(std::memory_order_relaxed) && !lookAhead_->ended()) {
                 lookAhead_->playPass(ReplayViewer::Drive::Headless);

@@ -66,7 +66,7 @@ class ViewerSession {
     // `platform` must outlive the session. `onStatus` is told on the game thread when the
     // status changes (the time and pass at most a few times a second); `onEnd` the first time
     // the replay reaches its end.
-    ViewerSession(std::shared_ptr<const Replay> replay, std::string name,
+    ViewerSession(std::shared_ptr<const PackedReplay> replay, std::string name,
                   ThreadedPlatform& platform, ViewerOptions options, StatusReport onStatus,
                   EndReport onEnd);
     ViewerSession(const ViewerSession&) = delete;

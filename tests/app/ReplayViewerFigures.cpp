@@ -263,7 +263,7 @@ double recordedSeconds(const std::string& file) {
         std::printf("%s\n", error->c_str());
         return 0;
     }
-    return static_cast<double>(ReplayTimeline(std::get<Replay>(replay)).totalMs()) / 1000;
+    return static_cast<double>(ReplayTimeline(std::get<PackedReplay>(replay)).totalMs()) / 1000;
 }
 
 // Under a window manager, in the window mode, paused at `at`: the whole screen, title bar and

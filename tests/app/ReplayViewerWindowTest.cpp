@@ -59,7 +59,7 @@ Replay readRun(const std::string& path) {
 // `boundary` (0 is the start; P is the end of pass P - 1), or at its end when it ends before.
 FramePixels headlessFrame(const Replay& replay, std::uint64_t boundary) {
     HeadlessStage stage;
-    ReplayCursor file(std::make_shared<const Replay>(replay));
+    ReplayCursor file(std::make_shared<const PackedReplay>(replay));
     ReplayEngine engine(file, stage);
     while (!engine.ended() && !(engine.run().atBoundary && engine.run().boundary >= boundary)) {
         engine.runPhase(ReplayEngine::Drive::Headless);
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, ReplayViewerEnd,
 TEST(ReplayViewerWindow, SeeksAndStepsLandOnTheHeadlessFrameOfThePassInTheTitle) {
     const std::string file = runPath("idle-race-rival-level.rpl");
     const Replay replay = readRun(file);
-    const ReplayTimeline timeline(replay);
+    const ReplayTimeline timeline{PackedReplay(replay)};
     GameSession session(
         GameSession::Options{.arguments = {"--replay", file, "--start", "0:30", "--speed", "1/4"}});
     // The start runs the replay headless to 0:30 before the title first tells anything: slow

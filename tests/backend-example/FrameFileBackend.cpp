@@ -15,7 +15,7 @@ void FrameFileStage::writeFrame() {
 
 FrameFileRun writeReplayFrames(const Replay& replay, std::ostream& out) {
     FrameFileStage stage(out);
-    ReplayCursor file(std::make_shared<const Replay>(replay));
+    ReplayCursor file(std::make_shared<const PackedReplay>(replay));
     ReplayEngine engine(file, stage);
     while (!engine.ended()) {
         engine.runPhase(ReplayEngine::Drive::Paced);

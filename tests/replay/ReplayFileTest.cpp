@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "replay/engine/ReplayEngine.h"
+#include "replay/format/PackedReplay.h"
 #include "replay/format/ReplayFormat.h"
 #include "tests/replay/RecordedRun.h"
 
@@ -346,6 +347,87 @@ TEST(ReplayFile, AnEndlessFileOfWellFormedLinesIsRefused) {
     EXPECT_NE(describe(outcome).find("more than any run writes"), std::string::npos)
         << describe(outcome);
     EXPECT_LE(blocks, kMostInputsInAPass / kLinesPerChecksum + 2);
+}
+
+// A replay held for watching gives back every input and checkpoint as read, from any place,
+// however its text was cut into pieces; a file that is no replay is refused on the same line.
+void expectHoldsAsRead(const PackedReplay& packed, const Replay& read) {
+    EXPECT_EQ(packed.version(), read.version);
+    EXPECT_EQ(packed.startTimeOfDayMs(), read.startTimeOfDayMs);
+    EXPECT_EQ(packed.totalCalls(), read.totalCalls);
+    EXPECT_EQ(packed.finalDigest(), read.finalDigest);
+    EXPECT_EQ(packed.lastLine(), read.lastLine);
+    const auto same = [](const ReplayInput& a, const ReplayInput& b) {
+        return a.call == b.call && a.kind == b.kind && a.ms == b.ms && a.keyText() == b.keyText() &&
+               a.line == b.line;
+    };
+    ASSERT_EQ(packed.inputs(), read.inputs.size());
+    PackedReplay::Place place = packed.placeOf(0);
+    for (const ReplayInput& input : read.inputs) {
+        const auto next = packed.next(place);
+        ASSERT_TRUE(next && same(*next, input)) << "input on line " << input.line;
+    }
+    EXPECT_FALSE(packed.next(place));
+    // Either side of where the absolute values are kept, and past the end.
+    for (std::size_t index :
+         {std::size_t{1}, PackedReplay::kInputsPerPlace - 1, PackedReplay::kInputsPerPlace,
+          PackedReplay::kInputsPerPlace + 1, read.inputs.size() - 1, read.inputs.size()}) {
+        PackedReplay::Place at = packed.placeOf(index);
+        const auto next = packed.next(at);
+        if (index >= read.inputs.size()) {
+            EXPECT_FALSE(next);
+        } else {
+            EXPECT_TRUE(next && same(*next, read.inputs[index])) << "input " << index;
+        }
+    }
+    ASSERT_EQ(packed.checkpoints(), read.checkpoints.size());
+    for (const ReplayCheckpoint& checkpoint : read.checkpoints) {
+        const auto held = packed.checkpoint(checkpoint.pass);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->line, checkpoint.line);
+        ASSERT_EQ(held->digestCount, checkpoint.digestCount) << "pass " << checkpoint.pass;
+        for (std::size_t phase = 0; phase < checkpoint.digestCount; ++phase) {
+            EXPECT_EQ(packed.digest(held->firstDigest + phase),
+                      read.digests[checkpoint.firstDigest + phase]);
+        }
+    }
+    EXPECT_FALSE(packed.checkpoint(read.checkpoints.size()));
+}
+
+TEST(PackedReplay, HoldsEveryInputAndCheckpointAsReadFromAnyPlaceInAnyPieces) {
+    const std::string whole = goldenRecording();
+    const Replay read = std::get<Replay>(parseReplay(whole));
+    ASSERT_GT(read.inputs.size(), PackedReplay::kInputsPerPlace + 1);
+    expectHoldsAsRead(std::get<PackedReplay>(packReplay(whole)), read);
+    expectHoldsAsRead(PackedReplay(read), read);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+        ReplayPacker packer;
+        for (std::size_t at = 0; at < whole.size(); at += piece) {
+            ASSERT_FALSE(packer.feed(std::string_view(whole).substr(at, piece)));
+        }
+        auto packed = packer.finish();
+        ASSERT_TRUE(std::holds_alternative<PackedReplay>(packed));
+        expectHoldsAsRead(std::get<PackedReplay>(packed), read);
+    }
+
+    // Values far beyond a real run's, and a key of two bytes, come back exactly.
+    Replay far = read;
+    far.inputs.back().call = UINT64_MAX;
+    far.inputs.back().ms = UINT64_MAX - 1;
+    far.inputs.front().call = std::uint64_t{1} << 40;
+    far.inputs.front().kind = InputKind::Key;
+    far.inputs.front().key = {'\0', 'H'};
+    far.inputs.front().keyLength = 2;
+    expectHoldsAsRead(PackedReplay(far), far);
+
+    std::string broken = whole;
+    const int line = findLine(broken, "p 3 ");
+    broken = replaceLine(broken, line, "p 3 zz");
+    const auto refused = packReplay(broken);
+    const auto parsed = parseReplay(broken);
+    ASSERT_TRUE(std::holds_alternative<ReplayFileError>(refused));
+    EXPECT_EQ(std::get<ReplayFileError>(refused).line, std::get<ReplayFileError>(parsed).line);
+    EXPECT_EQ(std::get<ReplayFileError>(refused).what, std::get<ReplayFileError>(parsed).what);
 }
 
 // The keys of the game written the one way the reader takes.

@@ -214,7 +214,7 @@ TEST(ThreadedStage, KeepsTheRecordedPaceAndIgnoresTheKeysTyped) {
     // Before the stage reads the clock: its pace counts from its construction.
     const auto start = std::chrono::steady_clock::now();
     ThreadedStage stage(platform);
-    ReplayCursor file(std::make_shared<const Replay>(replay));
+    ReplayCursor file(std::make_shared<const PackedReplay>(replay));
     ReplayEngine engine(file, stage);
     for (int i = 0; i < 15; ++i) {
         platform.keys().push("6");

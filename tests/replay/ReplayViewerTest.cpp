@@ -47,7 +47,7 @@ struct Reference {
 
 Reference replayFromStart(const Replay& replay, const std::set<std::uint64_t>& wanted) {
     HeadlessStage stage;
-    ReplayCursor file(std::make_shared<const Replay>(replay));
+    ReplayCursor file(std::make_shared<const PackedReplay>(replay));
     ReplayEngine engine(file, stage);
     Reference reference;
     if (wanted.contains(0)) {
@@ -94,7 +94,7 @@ class ViewerOnCommittedRun : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(ViewerOnCommittedRun, SeeksBackAndForthLandOnTheFrameAReplayFromTheStartDraws) {
     const Replay replay = committedRun(std::string(GetParam().file));
-    const ReplayTimeline timeline(replay);
+    const ReplayTimeline timeline{PackedReplay(replay)};
     const std::uint64_t last = timeline.boundaries() - 2;  // the last pass ends before the file
     ASSERT_GT(last, 4U);
     // Forward past what was kept, back, forward again within kept ground, to the start, and the
@@ -141,7 +141,7 @@ TEST_P(ViewerOnCommittedRun, SeeksBackAndForthLandOnTheFrameAReplayFromTheStartD
 
 TEST_P(ViewerOnCommittedRun, StepsOnePassAtATimeAndStandsStillAtTheEnd) {
     const Replay replay = committedRun(std::string(GetParam().file));
-    const ReplayTimeline timeline(replay);
+    const ReplayTimeline timeline{PackedReplay(replay)};
     const std::uint64_t last = timeline.boundaries() - 2;
     const std::set<std::uint64_t> wanted{last / 2, last / 2 + 1, last / 2 + 2, last};
     const Reference reference = replayFromStart(replay, wanted);
@@ -194,7 +194,7 @@ TEST_P(ViewerOnCommittedRun, ARunResumedFromAnyKeptBoundaryGoesOnBitForBit) {
 
 TEST_P(ViewerOnCommittedRun, SeeksByTenSecondsToTheBoundaryOfThatTimeAndAtLeastOne) {
     const Replay replay = committedRun(std::string(GetParam().file));
-    const ReplayTimeline timeline(replay);
+    const ReplayTimeline timeline{PackedReplay(replay)};
     HeadlessStage stage;
     ReplayViewer viewer(replay, stage, {.snapshotEveryMs = GetParam().snapshotEveryMs});
     std::uint64_t before = viewer.boundary();
@@ -377,7 +377,7 @@ TEST(ReplayViewer, TakesTheBoundariesAViewerRunAheadKept) {
 
 TEST(ReplayTimeline, FindsTheLastBoundaryAtOrBeforeATime) {
     const Replay replay = committedRun("idle-race-rival-level.rpl");
-    const ReplayTimeline timeline(replay);
+    const ReplayTimeline timeline{PackedReplay(replay)};
     EXPECT_EQ(timeline.boundaries(), replay.checkpoints.size() + 1);
     EXPECT_EQ(timeline.boundaryAt(0), 0U);
     EXPECT_EQ(timeline.totalMs(), replay.inputs.back().ms);

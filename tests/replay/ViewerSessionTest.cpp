@@ -78,7 +78,7 @@ class WatchedReplay {
     WatchedReplay(Replay replay, ReplaySpeed speed, bool lookAhead = false)
         : platform_(GameClock(clock_, 0, 0), control_),
           session_(
-              std::make_shared<const Replay>(std::move(replay)), "run.rpl", platform_,
+              std::make_shared<const PackedReplay>(replay), "run.rpl", platform_,
               ViewerOptions{speed, 0, lookAhead},
               [this](const ViewerStatus& status) {
                   const std::lock_guard lock(mutex_);
@@ -218,7 +218,7 @@ TEST(ViewerSession, TellsAPauseWithinAPass) {
 // time and pass are told at most every 100 ms, which must not let the hurried pass's end through).
 TEST(ViewerSession, TellsWhereASeekFromWithinAPassLandsAndNothingBetween) {
     const Replay replay = committedRun("idle-race-rival-level.rpl");
-    const ReplayTimeline timeline(replay);
+    const ReplayTimeline timeline{PackedReplay(replay)};
     WatchedReplay watched(replay, ReplaySpeed{});
     const auto held = watched.pauseWithinTheFirstPass();
     ASSERT_EQ(held.paused.pass, 0U) << "held within the first pass";
@@ -241,7 +241,7 @@ TEST(ViewerSession, TellsWhereASeekFromWithinAPassLandsAndNothingBetween) {
 TEST(ViewerSession, AFarSeekTellsItsWayAndRequestsOnTheWayLeadOnFromWhereItGoes) {
     using Kind = ViewerRequest::Kind;
     const Replay replay = committedRun("idle-race-rival-level.rpl");
-    const ReplayTimeline timeline(replay);
+    const ReplayTimeline timeline{PackedReplay(replay)};
     WatchedReplay watched(replay, ReplaySpeed{});
     watched.router().togglePause();
     auto [paused, next] = watched.awaitStatus([](const ViewerStatus& s) { return s.paused; });
@@ -352,7 +352,7 @@ TEST(ViewerSession, PausedItStepsAndSeeksToTheFramesAHeadlessViewerDraws) {
 // pace, which starts again from where the replay then stands.
 TEST(ReplayViewer, CarriesOutTheRequestsAWindowPostsInOrder) {
     const Replay replay = committedRun("idle-race-rival-level.rpl");
-    const ReplayTimeline timeline(replay);
+    const ReplayTimeline timeline{PackedReplay(replay)};
     ViewerRequests requests;
     using Kind = ViewerRequest::Kind;
     std::thread window([&requests] {

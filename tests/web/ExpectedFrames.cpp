@@ -130,7 +130,7 @@ int replayAt(const std::string& path, const std::string& where) {
         return *failed;
     }
     const Replay& replay = std::get<Replay>(read);
-    const ReplayTimeline timeline(replay);
+    const ReplayTimeline timeline{PackedReplay(replay)};
     const std::uint64_t boundary =
         where.starts_with('t') ? timeline.boundaryAt(std::strtoull(where.c_str() + 1, nullptr, 10))
                                : std::strtoull(where.c_str(), nullptr, 10);
@@ -140,7 +140,7 @@ int replayAt(const std::string& path, const std::string& where) {
         return 1;
     }
     HeadlessStage stage;
-    ReplayCursor file(std::make_shared<const Replay>(replay));
+    ReplayCursor file(std::make_shared<const PackedReplay>(replay));
     ReplayEngine engine(file, stage);
     while (!engine.ended() && !(engine.run().atBoundary && engine.run().boundary >= boundary)) {
         engine.runPhase(ReplayEngine::Drive::Headless);

@@ -209,6 +209,9 @@ class Page:
         self.troubles = []
         # The addresses the page's own frame went to: the first visit and every reload.
         self.navigations = []
+        # The sessions of the targets attached to the page (its workers), once asked for with
+        # Target.setAutoAttach: (sessionId, targetInfo).
+        self.attached = []
         try:
             self.host = host if host is not None else IsolatingHost(folder)
             self.url = url or self.host.url
@@ -276,10 +279,15 @@ class Page:
 
     # The protocol ---------------------------------------------------------------------------
 
-    def call(self, method, **params):
+    def call(self, method, session=None, **params):
+        """Sends a command to the page, or to the attached target of `session`, and returns
+        its result."""
         self.next_id += 1
         ident = self.next_id
-        self.socket.send(json.dumps({"id": ident, "method": method, "params": params}))
+        command = {"id": ident, "method": method, "params": params}
+        if session is not None:
+            command["sessionId"] = session
+        self.socket.send(json.dumps(command))
         while True:
             message = json.loads(self.socket.recv())
             if message.get("id") == ident:
@@ -298,6 +306,8 @@ class Page:
         elif method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "assert"):
             args = [str(a.get("value", a.get("description", ""))) for a in params.get("args", [])]
             self.troubles.append("console: " + " ".join(args))
+        elif method == "Target.attachedToTarget":
+            self.attached.append((params["sessionId"], params["targetInfo"]))
         elif method == "Page.frameNavigated" and not params["frame"].get("parentId"):
             self.navigations.append(params["frame"]["url"])
         elif method == "Log.entryAdded" and params["entry"].get("level") == "error":

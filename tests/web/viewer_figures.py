@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """The replay viewer's figures on the page, measured in headless Chromium, for the record.
 
-    viewer_figures.py PAGE_FOLDER REPLAY [SEEKS]
+    viewer_figures.py [--profile] PAGE_FOLDER REPLAY [SEEKS]
 
 Opens REPLAY on the page as a player does, pauses it and prints the time from a seek key
 (Left, Right) to the page drawing the frame it lands on, forward and back (median and p95),
 each from a random time that the timeline jumps to first (timed too), then how long the whole
 replay takes from its start to its end at 16x and as fast as it can, against its own length.
+
+With --profile, the browser's sampling profiler runs on each of the page's threads during the
+whole runs, and the places where each thread spent its time are printed: the game's
+WebAssembly, the page's script functions it calls (the clock, the frame handed to the page),
+waits, and the browser's own work.
 """
 
 import os
@@ -81,12 +86,71 @@ def whole_run(page, speed_presses):
     return time.monotonic() - started, page.evaluate("racer.viewer")
 
 
+# The profiler's interval, in microseconds: fine enough for a few seconds of a run to give
+# thousands of samples a thread.
+SAMPLE_US = 250
+
+
+def threads(page):
+    """The page's main thread and its workers, each as (name, session); None for the page."""
+    page.call("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=False,
+              flatten=True)
+    page.evaluate("1")  # reads the attach events that came meanwhile
+    workers = [(f"worker {i + 1}", session)
+               for i, (session, info) in enumerate(page.attached) if info["type"] == "worker"]
+    return [("main thread", None)] + workers
+
+
+def start_profiles(page, sessions):
+    for _, session in sessions:
+        page.call("Profiler.enable", session=session)
+        page.call("Profiler.setSamplingInterval", session=session, interval=SAMPLE_US)
+        page.call("Profiler.start", session=session)
+
+
+def where(frame):
+    name = frame["functionName"] or "(anonymous)"
+    url = frame.get("url", "")
+    if name.startswith("(") and not url:
+        return name  # (idle), (program), (garbage collector)
+    if url.startswith("wasm://") or name.startswith("wasm-function"):
+        return "wasm " + name
+    return f"script {name} ({os.path.basename(url) or 'inline'})"
+
+
+def print_profiles(page, sessions, most=12):
+    for thread, session in sessions:
+        profile = page.call("Profiler.stop", session=session)["profile"]
+        page.call("Profiler.disable", session=session)
+        frames = {node["id"]: node["callFrame"] for node in profile["nodes"]}
+        spent = {}
+        samples, deltas = profile.get("samples", []), profile.get("timeDeltas", [])
+        # A sample's time is the gap to the next one.
+        for i, node in enumerate(samples[:-1]):
+            key = where(frames[node])
+            spent[key] = spent.get(key, 0) + deltas[i + 1]
+        total = sum(spent.values())
+        if total == 0:
+            continue
+        kinds = {}
+        for key, us in spent.items():
+            kind = key.split(" ")[0] if key.split(" ")[0] in ("wasm", "script") else key
+            kinds[kind] = kinds.get(kind, 0) + us
+        print(f"    {thread}: {total / 1e6:.1f} s sampled; "
+              + ", ".join(f"{k} {100 * us / total:.1f} %"
+                          for k, us in sorted(kinds.items(), key=lambda kv: -kv[1])))
+        for key, us in sorted(spent.items(), key=lambda kv: -kv[1])[:most]:
+            print(f"      {100 * us / total:5.1f} %  {key}")
+
+
 def main():
-    if len(sys.argv) < 3:
+    profile = "--profile" in sys.argv[1:]
+    args = [a for a in sys.argv[1:] if a != "--profile"]
+    if len(args) < 2:
         print(__doc__)
         return 2
-    folder, replay = sys.argv[1], os.path.abspath(sys.argv[2])
-    seeks = int(sys.argv[3]) if len(sys.argv) > 3 else 60
+    folder, replay = args[0], os.path.abspath(args[1])
+    seeks = int(args[2]) if len(args) > 2 else 60
     with Page(folder, 1280, 800) as page:
         page.wait_until_running()
         open_replay(page, replay)
@@ -99,10 +163,13 @@ def main():
         print(f"  seek key to shown frame, forward: {spread(forward)}")
         print(f"  seek key to shown frame, back:    {spread(back)}")
         print(f"  timeline let go to shown frame:   {spread(timeline)}")
+        sessions = threads(page) if profile else []
         for name, presses in (("16x", 4), ("as fast as it can", 5)):
+            start_profiles(page, sessions)
             took, status = whole_run(page, presses)
             print(f"  start to end at {name}: {took:.1f} s, {status['totalMs'] / 1000 / took:.1f}x"
                   f" its own length ({status['text']})")
+            print_profiles(page, sessions)
             page.press("Pause")
             for _ in range(presses):
                 page.press("-")

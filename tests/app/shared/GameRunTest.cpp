@@ -42,11 +42,21 @@ std::string readText(const std::string& path) {
     return text.str();
 }
 
+// A text handed over a few bytes at a time, as the page hands a file over.
+ReplayBytes piecesOf(std::string text) {
+    return [text = std::move(text), at = std::size_t{0}]() mutable {
+        const std::string_view piece = std::string_view(text).substr(at, 5);
+        at += piece.size();
+        return piece;
+    };
+}
+
 TEST(RunClock, AReplayStartsAtOnceAndAPlayedRunOnTheNextCalendarSecond) {
     CountingCalendar source;
     source.processMs = 5000;
     source.secondOfDay = 3600;
-    const GameClock replayed = runClock(ReplayMode{Replay{}, "run.rpl", {}, {}, {}}, source);
+    const GameClock replayed =
+        runClock(ReplayMode{std::make_shared<const PackedReplay>(), "run.rpl", {}, {}, {}}, source);
     EXPECT_EQ(source.calendarReads, 0);
     EXPECT_EQ(replayed.startProcessMs(), 5000U);
     EXPECT_EQ(replayed.startTimeOfDayMs(), 0U);
@@ -75,10 +85,10 @@ TEST(GameRun, ARecordedRunStoppedAtItsFirstPollVerifies) {
     game.join();
     EXPECT_FALSE(run.finish().has_value());
 
-    auto replay = readReplayText("memory", sink.text());
-    ASSERT_TRUE(std::holds_alternative<Replay>(replay)) << std::get<std::string>(replay);
+    auto replay = readReplayPieces("memory", piecesOf(sink.text()));
+    ASSERT_TRUE(std::holds_alternative<PackedReplay>(replay)) << std::get<std::string>(replay);
     // Checkpoints came from the run's observer: without them nothing would be verified.
-    const ReplayOutcome outcome = verifyReplay(std::get<Replay>(replay));
+    const ReplayOutcome outcome = verifyReplay(std::get<PackedReplay>(replay));
     EXPECT_TRUE(outcome.matched()) << describe(outcome);
     EXPECT_NE(sink.text().find("\np 0 "), std::string::npos) << sink.text();
 }
@@ -101,13 +111,14 @@ TEST(OpenReplayFile, ReadsAFifoOnce) {
     auto opened = openReplayFile(fifo);
     writer.join();
     std::filesystem::remove(fifo);
-    ASSERT_TRUE(std::holds_alternative<Replay>(opened)) << std::get<std::string>(opened);
-    EXPECT_EQ(describe(verifyReplay(std::get<Replay>(opened))), "verified 33 passes and 9 keys");
+    ASSERT_TRUE(std::holds_alternative<PackedReplay>(opened)) << std::get<std::string>(opened);
+    EXPECT_EQ(describe(verifyReplay(std::get<PackedReplay>(opened))),
+              "verified 33 passes and 9 keys");
 }
 
 TEST(BadFiles, AreRefusedInOneLineNamingTheFile) {
     const std::string missing = ::testing::TempDir() + "no-such-replay.rpl";
-    const auto notReplay = readReplayText("notes.txt", "shopping list\n");
+    const auto notReplay = readReplayPieces("notes.txt", piecesOf("shopping list\n"));
     ASSERT_TRUE(std::holds_alternative<std::string>(notReplay));
     EXPECT_EQ(std::get<std::string>(notReplay).rfind("notes.txt: line 1: ", 0), 0U)
         << std::get<std::string>(notReplay);
@@ -169,16 +180,17 @@ TEST_P(DamagedFileRun, IsToldAlikeVerifiedAndWatched) {
     bool endMatched = false;
     ViewerOptions options;
     options.speed = ReplaySpeed::unlimited();
-    RunMode mode = ReplayMode{std::get<Replay>(std::move(opened)),
-                              path,
-                              options,
-                              {},
-                              [&](const ReplayOutcome& outcome, const std::string& line) {
-                                  const std::lock_guard lock(mutex);
-                                  endLine = line;
-                                  endMatched = outcome.matched();
-                                  told.notify_all();
-                              }};
+    RunMode mode =
+        ReplayMode{std::make_shared<const PackedReplay>(std::get<PackedReplay>(std::move(opened))),
+                   path,
+                   options,
+                   {},
+                   [&](const ReplayOutcome& outcome, const std::string& line) {
+                       const std::lock_guard lock(mutex);
+                       endLine = line;
+                       endMatched = outcome.matched();
+                       told.notify_all();
+                   }};
     ManualClockSource source;
     RunControl control;
     ThreadedPlatform platform(runClock(mode, source), control);
