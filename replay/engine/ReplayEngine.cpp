@@ -215,7 +215,11 @@ void ReplayEngine::complete() {
                                 run_.calls, canvas_->random().state(), canvas_->frame());
         if (digest != *recorded) {
             stop(departure(runningPass(), run_.phase,
-                           "the frame or the state at the recording's last call (" +
+                           std::string(source_->version() >= kInputDigestVersion
+                                           ? "the frame, the state or an input line up to the "
+                                             "recording's last call ("
+                                           : "the frame or the state at the recording's last "
+                                             "call (") +
                                std::to_string(run_.calls) +
                                ") differs from the closing line's digest",
                            source_->lastLine()));
@@ -321,6 +325,10 @@ const ReplayInput* ReplayEngine::meet(Call call) {
     }
     met_ = *next;
     source_->popInput();
+    if (source_->version() >= kInputDigestVersion) {
+        run_.digest.input(met_.kind, met_.call, static_cast<std::uint32_t>(met_.ms),
+                          met_.keyText());
+    }
     ++run_.inputsMet;
     run_.lastMetCall = run_.calls;
     run_.ms = met_.ms;
@@ -408,7 +416,10 @@ void ReplayEngine::checkPhase(GamePhase ran, GamePhase next) {
     } else {
         if (source_->digest(*checkpoint, run_.phasesChecked) != digest) {
             stop(departure(run_.pass, ran,
-                           "the frame or the state differs from the recording's checkpoint",
+                           source_->version() >= kInputDigestVersion
+                               ? "the frame, the state or an input line met in the phase "
+                                 "differs from the recording's checkpoint"
+                               : "the frame or the state differs from the recording's checkpoint",
                            checkpoint->line));
             return;
         }

@@ -46,6 +46,19 @@ std::uint64_t hashFrame(const FramePixels& pixels) {
 
 }  // namespace
 
+void PhaseDigest::input(InputKind kind, std::uint64_t call, std::uint32_t ms,
+                        std::string_view key) {
+    // Apart from any phase's number, so that an input never mixes as a phase would.
+    std::uint64_t hash = mix(chain_, 0x100 + static_cast<std::uint64_t>(kind));
+    hash = mix(hash, call);
+    hash = mix(hash, ms);
+    hash = mix(hash, key.size());
+    for (const char c : key) {
+        hash = mix(hash, static_cast<unsigned char>(c));
+    }
+    chain_ = finish(hash);
+}
+
 std::uint64_t PhaseDigest::step(GamePhase phase, const GameState& state, std::uint64_t calls,
                                 std::uint32_t randomState, const Frame& frame) {
     if (frameDrawn_) {

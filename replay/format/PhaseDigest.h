@@ -2,8 +2,11 @@
 
 #include <cstdint>
 
+#include <string_view>
+
 #include "game/core/GamePhase.h"
 #include "platform/shared/Frame.h"
+#include "replay/format/ReplayFormat.h"
 
 namespace racer {
 
@@ -18,6 +21,11 @@ class PhaseDigest {
   public:
     // Something was drawn since the last digest: the frame is hashed again only then.
     void frameDrawn() { frameDrawn_ = true; }
+
+    // An input line, as a run meets it (version 3 on): its kind, its call, its time in
+    // milliseconds (modulo 2^32, as a recording counts it) and a key's bytes, carried on into
+    // the chain, so that the next digest depends on it.
+    void input(InputKind kind, std::uint64_t call, std::uint32_t ms, std::string_view key);
 
     // After a phase: its digest, the top 8 bits of the chain.
     std::uint8_t next(GamePhase ran, const GameState& state, std::uint64_t calls,

@@ -21,9 +21,13 @@ namespace racer {
 // pass let a replay name the first pass and phase that departs from the recording.
 
 inline constexpr std::string_view kReplayHeader = "passage-racer replay";
-inline constexpr int kReplayVersion = 2;
+inline constexpr int kReplayVersion = 3;
 // The first version whose closing line carries the final digest: a check after the last input.
 inline constexpr int kFinalDigestVersion = 2;
+// The first version whose digests carry every input line as the run meets it (its kind, call,
+// time and key), so that no line can change, move, go or come unnoticed, whether the game
+// heeds it or not: a key the game ignores, a time mark, the end of a wait.
+inline constexpr int kInputDigestVersion = 3;
 // A recording writes a line with a call position at least this often (a time mark when nothing
 // else happens), so that no line of a file can make a replay run on without limit.
 inline constexpr std::uint64_t kMostCallsBetweenLines = std::uint64_t{1} << 20;

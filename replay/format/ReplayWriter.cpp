@@ -3,7 +3,7 @@
 namespace racer {
 
 void ReplayWriter::begin(std::string& out, std::uint32_t startTimeOfDayMs) {
-    append(out, std::string(kReplayHeader) + " " + std::to_string(kReplayVersion) + "\n");
+    append(out, std::string(kReplayHeader) + " " + std::to_string(version_) + "\n");
     append(out, "start " + std::to_string(startTimeOfDayMs) + "\n");
 }
 
@@ -32,7 +32,8 @@ void ReplayWriter::checkpoint(std::string& out, std::uint64_t pass,
 }
 
 void ReplayWriter::close(std::string& out, std::uint64_t calls, std::uint64_t finalDigest) {
-    out += "end " + std::to_string(calls) + " " + finalDigestText(finalDigest) + " " +
+    out += "end " + std::to_string(calls) + " " +
+           (version_ >= kFinalDigestVersion ? finalDigestText(finalDigest) + " " : "") +
            checksumText(blockCrc_) + "\n";
 }
 

@@ -24,11 +24,13 @@ const GameState kStateAtStart{};
 
 }  // namespace
 
-ReplayRecorder::ReplayRecorder(PlatformCore& backend, ReplaySink& sink)
+ReplayRecorder::ReplayRecorder(PlatformCore& backend, ReplaySink& sink, int version)
     : backend_(&backend),
       sink_(&sink),
       // What the clock reads before the first line: the replay's clock starts there too.
-      lastReading_(clockReadingAt(backend.clock().startTimeOfDayMs())) {
+      lastReading_(clockReadingAt(backend.clock().startTimeOfDayMs())),
+      writer_(version),
+      digestsInputs_(version >= kInputDigestVersion) {
     const std::lock_guard lock(mutex_);
     writer_.begin(buffer_, backend.clock().startTimeOfDayMs());
     // Reported by failure(): nobody listens yet.
@@ -99,6 +101,9 @@ void ReplayRecorder::wake() {
 }
 
 void ReplayRecorder::writeInput(InputKind kind, std::uint32_t ms, std::string_view key) {
+    if (digestsInputs_) {
+        digest_.input(kind, calls_, ms, key);
+    }
     const std::uint64_t calls = calls_ - lastPosition_;
     // Unsigned difference: right across the wrap of the 32-bit millisecond count.
     const auto elapsed = static_cast<std::uint32_t>(ms - lastMs_);

@@ -33,8 +33,9 @@ namespace racer {
 class ReplayRecorder final : public Platform {
   public:
     // Writes the header and the start line at once: failure() then tells whether the sink
-    // takes them. Both must outlive the recorder.
-    ReplayRecorder(PlatformCore& backend, ReplaySink& sink);
+    // takes them. Both must outlive the recorder. A `version` before this program's writes an
+    // earlier version's file, checks and all, as an earlier program did.
+    ReplayRecorder(PlatformCore& backend, ReplaySink& sink, int version = kReplayVersion);
 
     // Told once, on the thread that wrote, when writing first fails; recording then stops, and
     // the game goes on. Set before the game starts.
@@ -115,6 +116,7 @@ class ReplayRecorder final : public Platform {
     std::uint64_t pass_ = 0;
     std::vector<std::uint8_t> passDigests_;
     ReplayWriter writer_;
+    bool digestsInputs_;
     bool closed_ = false;
     std::optional<std::string> failure_;
 };

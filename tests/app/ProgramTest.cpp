@@ -158,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 1: not a Passage Racer replay", "(it does not begin with"},
         BadFile{"NewerVersion",
                 [](const std::string& whole) {
-                    return "passage-racer replay 3" + whole.substr(whole.find('\n'));
+                    return "passage-racer replay 4" + whole.substr(whole.find('\n'));
                 },
-                "line 1: format version 3 is newer than this program reads (2)", ""},
+                "line 1: format version 4 is newer than this program reads (3)", ""},
         BadFile{"ChangedByte",
                 [](const std::string& whole) {
                     // The last digit of the last checkpoint's digests.

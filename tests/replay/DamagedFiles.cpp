@@ -38,13 +38,20 @@ int lastLine(std::string_view text, std::string_view start) {
 
 constexpr std::string_view kEndDiffers = "differs from the closing line's digest";
 
+std::string recordSound(int version) {
+    return recordScripted(
+               [](ScriptedPlatform& p) {
+                   p.type(" ").emptyPolls(40).type("6").emptyPolls(40);
+                   p.type("6").emptyPolls(40).typeAll({"a", "b"});
+               },
+               10 * 3'600'000, 7, version)
+        .text;
+}
+
 }  // namespace
 
 const std::string& soundRecording() {
-    static const std::string text = recordScripted([](ScriptedPlatform& p) {
-                                        p.type(" ").emptyPolls(40).type("6").emptyPolls(40);
-                                        p.type("6").emptyPolls(40).typeAll({"a", "b"});
-                                    }).text;
+    static const std::string text = recordSound(kReplayVersion);
     return text;
 }
 
@@ -79,7 +86,7 @@ std::vector<DamagedFile> damagedFiles() {
                      "does not fit the file's last input", false});
     files.push_back(
         {"TrailingKeyChanged", lastKeyBecomes(sound, "c"), std::string(kEndDiffers), false});
-    files.push_back({"VersionOneWithAnUncheckedEnd", asVersionOne(sound),
+    files.push_back({"VersionOneWithAnUncheckedEnd", recordSound(1),
                      "2 keys after the last checkpoint are unchecked (a version 1 file)", true});
     // What a killed recording leaves: no closing line.
     files.push_back({"CutShort", withoutLine(sound, end),

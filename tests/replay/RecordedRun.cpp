@@ -16,13 +16,13 @@
 namespace racer::testing {
 
 RecordedRun recordScripted(const std::function<void(ScriptedPlatform&)>& script,
-                           std::uint32_t timeOfDayMs, std::uint32_t msPerPoll) {
+                           std::uint32_t timeOfDayMs, std::uint32_t msPerPoll, int version) {
     ScriptedPlatform platform(timeOfDayMs);
     platform.setMillisecondsPerPoll(msPerPoll);
     script(platform);
     platform.endRunWhenScriptEnds();
     MemorySink sink;
-    ReplayRecorder recorder(platform, sink);
+    ReplayRecorder recorder(platform, sink, version);
     RecordedRun run;
     try {
         runGame(run.state, recorder,
@@ -108,15 +108,6 @@ std::string editField(std::string_view text, int number,
     const std::size_t end = std::min(line.find(' ', start), line.size());
     line.replace(start, end - start, change(line.substr(start, end - start)));
     return replaceLine(text, number, line);
-}
-
-std::string asVersionOne(std::string_view text) {
-    std::string one = replaceLine(text, 1, "passage-racer replay 1");
-    const int line = findLine(one, "end ");
-    std::string end(lineAt(one, line));
-    const std::size_t digest = end.find(' ', 4);
-    end.erase(digest, end.find(' ', digest + 1) - digest);
-    return resum(replaceLine(one, line, end));
 }
 
 std::string lastKeyBecomes(std::string_view text, std::string_view key) {

@@ -21,9 +21,10 @@ struct RecordedRun {
 };
 
 // Plays the game on a scripted platform through a recorder until the script is used up, and
-// returns the replay written.
+// returns the replay written, in format `version`.
 RecordedRun recordScripted(const std::function<void(ScriptedPlatform&)>& script,
-                           std::uint32_t timeOfDayMs = 10 * 3'600'000, std::uint32_t msPerPoll = 7);
+                           std::uint32_t timeOfDayMs = 10 * 3'600'000, std::uint32_t msPerPoll = 7,
+                           int version = kReplayVersion);
 
 // The committed run `file` of tests/replay/runs, read whole; a test fails when it does not read.
 Replay committedRun(const std::string& file);
@@ -41,8 +42,6 @@ int findLine(std::string_view text, std::string_view start, int nth = 0);
 // Line `number` with its field `field` (0 is the kind) changed by `change`.
 std::string editField(std::string_view text, int number,
                       const std::function<std::string(const std::string&)>& change, int field);
-// The same file as version 1 wrote it: no final digest in its closing line.
-std::string asVersionOne(std::string_view text);
 // The last key line's key replaced, the checksums made right again.
 std::string lastKeyBecomes(std::string_view text, std::string_view key);
 

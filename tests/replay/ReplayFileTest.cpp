@@ -97,10 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "not a Passage Racer replay"},
         BadFile{"NewerVersion",
                 [](std::string& text) {
-                    text = replaceLine(text, 1, "passage-racer replay 3");
+                    text = replaceLine(text, 1, "passage-racer replay 4");
                     return 1;
                 },
-                "format version 3 is newer than this program reads (2)"},
+                "format version 4 is newer than this program reads (3)"},
         BadFile{"ClosingLineWithoutItsFinalDigest",
                 [](std::string& text) {
                     const int line = findLine(text, "end ");

@@ -26,7 +26,6 @@
 namespace racer {
 namespace {
 
-using testing::asVersionOne;
 using testing::editField;
 using testing::findLine;
 using testing::goldenScript;
@@ -172,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                           text, line, [](const std::string&) { return "8"; }, 3);
                       return line;
                   },
-                  GamePhase::InputWait, "the frame or the state differs"},
+                  GamePhase::InputWait, "differs from the recording's checkpoint"},
         Departure{"ClockReadingChanged",
                   [](std::string& text) {
                       // Five seconds later: other wall colours.
@@ -181,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                           text, line, [](const std::string& ms) { return plus(ms, 5000); }, 2);
                       return line;
                   },
-                  GamePhase::WallSweep, "the frame or the state differs"},
+                  GamePhase::WallSweep, "differs from the recording's checkpoint"},
         Departure{"CheckpointChanged",
                   [](std::string& text) {
                       // The fourth phase of pass 20, its BoostUpdate.
@@ -197,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The checkpoint names its own pass.
                       return line - 1;
                   },
-                  GamePhase::BoostUpdate, "the frame or the state differs"},
+                  GamePhase::BoostUpdate, "differs from the recording's checkpoint"},
         Departure{"KeyOnADrawingCall",
                   [](std::string& text) {
                       // One call early: BoostUpdate's random draw, just before the poll.
@@ -343,23 +342,25 @@ namespace {
 
 // A run left by quitting while the race's first pass took two keys that move nothing: they come
 // after the last phase that ended, so that only the closing line's digest checks them.
-std::string keysIntoALeftPass() {
-    return recordScripted([](ScriptedPlatform& p) {
-               p.type(" ").emptyPolls(40).typeAll({"a", "b"});
-           })
+std::string keysIntoALeftPass(int version = kReplayVersion) {
+    return recordScripted(
+               [](ScriptedPlatform& p) {
+                   p.type(" ").emptyPolls(40).typeAll({"a", "b"});
+               },
+               10 * 3'600'000, 7, version)
         .text;
 }
 
 // Version 2 checks the inputs after the last phase's end with its closing line; a version 1 file
 // verifies as far as its checkpoints go and says what they left unchecked.
 TEST(ReplayFinalDigest, ChecksTheInputsAfterTheLastCheckpoint) {
-    const std::string two = keysIntoALeftPass();
+    const std::string two = keysIntoALeftPass(2);
     ASSERT_TRUE(two.starts_with("passage-racer replay 2\n"));
     const ReplayOutcome checked = verifyReplay(parsed(two));
     EXPECT_TRUE(checked.allChecked()) << describe(checked);
     EXPECT_EQ(describe(checked), "verified 2 passes and 3 keys");
 
-    const std::string one = asVersionOne(two);
+    const std::string one = keysIntoALeftPass(1);
     const ReplayOutcome partly = verifyReplay(parsed(one));
     EXPECT_TRUE(partly.matched()) << describe(partly);
     EXPECT_FALSE(partly.allChecked());
@@ -367,9 +368,167 @@ TEST(ReplayFinalDigest, ChecksTheInputsAfterTheLastCheckpoint) {
               "verified 2 passes and 1 key; 2 keys after the last checkpoint are unchecked (a "
               "version 1 file)");
     // What version 1 cannot tell: its last keys changed verify alike.
-    EXPECT_EQ(describe(verifyReplay(parsed(asVersionOne(lastKeyBecomes(two, "c"))))),
-              describe(partly));
+    EXPECT_EQ(describe(verifyReplay(parsed(lastKeyBecomes(one, "c")))), describe(partly));
 }
+
+// From version 3 every input line is carried into the digests as the run meets it: a line the
+// game takes no notice of (a key the race ignores, the end of a wait, a time mark) cannot change,
+// move, go or come either, checksums made right again or not.
+std::string ignoredKeyRun(int version = kReplayVersion) {
+    return recordScripted(
+               [](ScriptedPlatform& p) {
+                   p.type(" ").emptyPolls(60).type("x").emptyPolls(4000).type("6").emptyPolls(60);
+               },
+               10 * 3'600'000, 7, version)
+        .text;
+}
+
+bool isInputLine(std::string_view line) {
+    return line.size() > 2 && line[1] == ' ' &&
+           std::string_view("kcwt").find(line[0]) != std::string_view::npos;
+}
+
+int nextInputLine(std::string_view text, int number) {
+    for (int line = number + 1; !lineAt(text, line).empty(); ++line) {
+        if (isInputLine(lineAt(text, line))) {
+            return line;
+        }
+    }
+    return 0;
+}
+
+std::string byField(std::string_view text, int line, int field, long long by) {
+    return editField(
+        text, line, [by](const std::string& n) { return std::to_string(std::stoll(n) + by); },
+        field);
+}
+
+// The text without line `number`.
+std::string withoutLine(std::string_view text, int number) {
+    std::string out;
+    for (int n = 1; !lineAt(text, n).empty(); ++n) {
+        if (n != number) {
+            out += std::string(lineAt(text, n)) + "\n";
+        }
+    }
+    return out;
+}
+
+// Input line `number` gone, its calls and milliseconds given to the next input line, so that
+// every later input stays where it was.
+std::string withoutInput(std::string_view text, int number) {
+    const std::string_view line = lineAt(text, number);
+    const std::size_t callsAt = line.find(' ') + 1;
+    const std::size_t msAt = line.find(' ', callsAt) + 1;
+    const long long calls = std::stoll(std::string(line.substr(callsAt, msAt - callsAt - 1)));
+    const long long ms = std::stoll(std::string(line.substr(msAt, line.find(' ', msAt) - msAt)));
+    const int next = nextInputLine(text, number);
+    return resum(withoutLine(byField(byField(text, next, 1, calls), next, 2, ms), number));
+}
+
+// `line` put before input line `number`, which keeps its place: the new line's calls are taken
+// from it.
+std::string withInputBefore(std::string_view text, int number, long long calls,
+                            std::string_view line) {
+    const std::string shortened = byField(text, number, 1, -calls);
+    const std::string before = std::string(line) + "\n";
+    std::string out;
+    for (int n = 1; !lineAt(shortened, n).empty(); ++n) {
+        if (n == number) {
+            out += before;
+        }
+        out += std::string(lineAt(shortened, n)) + "\n";
+    }
+    return resum(out);
+}
+
+// The calls field of input line `number`.
+long long callsOf(std::string_view text, int number) {
+    const std::string_view line = lineAt(text, number);
+    const std::size_t at = line.find(' ') + 1;
+    return std::stoll(std::string(line.substr(at, line.find(' ', at) - at)));
+}
+
+// Key line `number` `calls` later, past the lines between if need be, every other input where
+// it was.
+std::string movedBy(std::string_view text, int number, long long calls) {
+    const std::string_view line = lineAt(text, number);
+    const std::string key(line.substr(line.rfind(' ') + 1));
+    const std::string without = withoutInput(text, number);
+    long long left = callsOf(text, number) + calls;
+    for (int at = number; at != 0; at = nextInputLine(without, at)) {
+        if (!isInputLine(lineAt(without, at))) {
+            continue;
+        }
+        if (left < callsOf(without, at)) {
+            return withInputBefore(without, at, left, "k " + std::to_string(left) + " 0 " + key);
+        }
+        left -= callsOf(without, at);
+    }
+    return without;
+}
+
+struct InputForgery {
+    std::string_view name;
+    std::string (*make)(const std::string& text, int keyLine);
+};
+
+void PrintTo(const InputForgery& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class ReplayInputLines : public ::testing::TestWithParam<InputForgery> {};
+
+TEST_P(ReplayInputLines, NoneChangesMovesGoesOrComesUnnoticed) {
+    const std::string sound = ignoredKeyRun();
+    ASSERT_TRUE(sound.starts_with("passage-racer replay 3\n"));
+    ASSERT_TRUE(verifyReplay(parsed(sound)).matched());
+    const int keyLine = findLine(sound, "k ", 1);
+    ASSERT_EQ(lineAt(sound, keyLine).substr(lineAt(sound, keyLine).rfind(' ') + 1), "x");
+    const std::string forged = GetParam().make(sound, keyLine);
+    ASSERT_NE(forged, sound);
+    const auto read = parseReplay(forged);
+    ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayFileError>(read).what;
+    const ReplayOutcome outcome = verifyReplay(std::get<Replay>(read));
+    EXPECT_FALSE(outcome.matched()) << describe(outcome);
+    EXPECT_TRUE(describe(outcome).starts_with("line ")) << describe(outcome);
+}
+
+std::string keyBecomes(const std::string& text, int keyLine, std::string_view key) {
+    return resum(editField(
+        text, keyLine, [key](const std::string&) { return std::string(key); }, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forgeries, ReplayInputLines,
+    ::testing::Values(
+        InputForgery{"KeyBecomesY",
+                     [](const std::string& text, int key) { return keyBecomes(text, key, "y"); }},
+        InputForgery{"KeyBecomesFive",
+                     [](const std::string& text, int key) { return keyBecomes(text, key, "5"); }},
+        InputForgery{"KeyBecomesEscape", [](const std::string& text,
+                                            int key) { return keyBecomes(text, key, "\\x1b"); }},
+        InputForgery{"KeyBecomesUp", [](const std::string& text,
+                                        int key) { return keyBecomes(text, key, "\\x00H"); }},
+        InputForgery{"KeyRemoved",
+                     [](const std::string& text, int key) { return withoutInput(text, key); }},
+        InputForgery{"KeyOneCallLater",
+                     [](const std::string& text, int key) { return movedBy(text, key, 1); }},
+        InputForgery{"KeyFiveThousandCallsLater",
+                     [](const std::string& text, int key) { return movedBy(text, key, 5000); }},
+        InputForgery{"KeyAddedAfterTheIgnoredOne",
+                     [](const std::string& text, int key) {
+                         return withInputBefore(text, nextInputLine(text, key), 7, "k 7 0 q");
+                     }},
+        InputForgery{"WaitEndsLater",
+                     [](const std::string& text, int) {
+                         return resum(byField(text, findLine(text, "w "), 2, 5));
+                     }},
+        InputForgery{"TimeMarkInserted",
+                     [](const std::string& text, int key) {
+                         return withInputBefore(text, nextInputLine(text, key), 3, "t 3 0");
+                     }}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A version 2 file whose end was changed, its checksums made right again, is refused in one line.
 struct ForgedEnd {
