@@ -200,5 +200,15 @@ TEST(FormatNote, ExamplesAreCommittedRunsThatVerify) {
     EXPECT_EQ(describe(verifyReplay(std::get<Replay>(parsedTwo))), "verified 2 passes and 1 key");
 }
 
+// The replay fuzzer's seed of the current version is a sound recording of it, so that the fuzzer
+// starts from what this program writes.
+TEST(FuzzSeed, IsASoundRecordingOfTheCurrentVersion) {
+    const auto parsed =
+        parseReplay(fileText(testing::sourcePath("tests/fuzz/seeds/idle-race-version-3.rpl")));
+    ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << std::get<ReplayFileError>(parsed).what;
+    EXPECT_EQ(std::get<Replay>(parsed).version, kReplayVersion);
+    EXPECT_TRUE(verifyReplay(std::get<Replay>(parsed)).allChecked());
+}
+
 }  // namespace
 }  // namespace racer
