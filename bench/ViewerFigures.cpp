@@ -8,9 +8,10 @@
 // Without a file it records the race headless: the first car taken, then no key at all, the
 // clock moving a millisecond every 415 polls, about the pace a window's idle race polls at.
 // Usage: viewer_figures [file [seeks]]
-//        viewer_figures --write FILE [MINUTES [POLLS]]   (records the race into FILE, and nothing
-//        else: ten minutes long unless told, the clock moving every POLLS polls, 415 unless told;
-//        fewer polls make the same shape of file sooner)
+//        viewer_figures --write FILE [MINUTES [POLLS [VERSION]]]   (records the race into FILE,
+//        and nothing else: ten minutes long unless told, the clock moving every POLLS polls, 415
+//        unless told, in the current format version unless told; fewer polls make the same shape
+//        of file sooner)
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +48,8 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string recordIdleRace(std::uint64_t raceMs = kRaceMs, std::uint64_t pollsPerMs = kPollsPerMs) {
+std::string recordIdleRace(std::uint64_t raceMs = kRaceMs, std::uint64_t pollsPerMs = kPollsPerMs,
+                           int version = kReplayVersion) {
     ScriptedPlatform platform(10 * 3'600'000);
     std::uint64_t polls = 0;
     platform.onPoll = [&polls, pollsPerMs](ScriptedPlatform& p) {
@@ -58,7 +60,7 @@ std::string recordIdleRace(std::uint64_t raceMs = kRaceMs, std::uint64_t pollsPe
     platform.emptyPolls(pollsPerMs * 700).type(" ").emptyPolls(pollsPerMs * raceMs);
     platform.endRunWhenScriptEnds();
     MemorySink sink;
-    ReplayRecorder recorder(platform, sink);
+    ReplayRecorder recorder(platform, sink, version);
     GameState state;
     try {
         runGame(state, recorder, [&recorder](GamePhase ran, GamePhase next, const GameState& s) {
@@ -93,12 +95,16 @@ int run(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "--write") {
         const std::uint64_t minutes = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 10;
         const std::uint64_t polls = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : kPollsPerMs;
-        if (minutes == 0 || polls == 0) {
-            std::fprintf(stderr, "viewer_figures: --write FILE [MINUTES [POLLS]], both above 0\n");
+        const int version = argc > 5 ? std::atoi(argv[5]) : kReplayVersion;
+        if (minutes == 0 || polls == 0 || version < 1 || version > kReplayVersion) {
+            std::fprintf(stderr,
+                         "viewer_figures: --write FILE [MINUTES [POLLS [VERSION]]], all above 0, "
+                         "the version at most %d\n",
+                         kReplayVersion);
             return 2;
         }
         std::ofstream out(argv[2], std::ios::binary);
-        out << recordIdleRace(minutes * 60 * 1000, polls);
+        out << recordIdleRace(minutes * 60 * 1000, polls, version);
         out.close();
         if (!out) {
             std::fprintf(stderr, "viewer_figures: %s cannot be written\n", argv[2]);
