@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "game/core/GameState.h"
 #include "replay/engine/ReplayEngine.h"
@@ -174,6 +177,98 @@ INSTANTIATE_TEST_SUITE_P(
                                                       p.emptyPolls(30).typeAll({"a", "b"});
                                                   }).text}),
     [](const auto& test) { return test.param.name; });
+
+// The note's worked counts, read from the note, against the calls each phase of a recorded run
+// makes: every model's page, the race's first pass and an idle pass.
+std::string noteText() {
+    std::ifstream in(testing::sourcePath("docs/replay-format.md"), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The numbers of a sum "A + B + ... = T" in the note that follows `after`.
+std::vector<std::uint64_t> noteSum(const std::string& note, const std::string& after) {
+    const std::size_t from = note.find(after);
+    EXPECT_NE(from, std::string::npos) << after;
+    std::vector<std::uint64_t> terms;
+    const std::size_t start = from + after.size();
+    std::istringstream sum(note.substr(start, note.find('=', start) - start));
+    for (std::string word; sum >> word;) {
+        if (word != "+") {
+            terms.push_back(std::stoull(word));
+        }
+    }
+    return terms;
+}
+
+TEST(FormatNote, WorkedCountsAreTheCallsTheGameMakes) {
+    const std::string note = noteText();
+    // "9 for model 1's page, 10 for model 2's, ..."
+    std::map<int, std::uint64_t> pageLines;
+    const std::regex lines(R"((\d+) for model (\d)'s)");
+    for (auto it = std::sregex_iterator(note.begin(), note.end(), lines);
+         it != std::sregex_iterator(); ++it) {
+        pageLines.emplace(std::stoi((*it)[2]), std::stoull((*it)[1]));
+    }
+    ASSERT_EQ(pageLines.size(), 4U) << "the note names the lines of models 1 to 4";
+
+    // Every model's page, each left at its first poll, model 2 taken, a move key at the race's
+    // first poll, then a pass left idle.
+    const std::string text = testing::recordScripted([](ScriptedPlatform& p) {
+                                 p.type("6").type("6").type("6").type("4").type("4");
+                                 p.type(" ").type("6").emptyPolls(20'100);
+                             }).text;
+    const Replay replay = std::get<Replay>(parseReplay(text));
+    HeadlessStage stage;
+    ReplayCursor file(std::make_shared<const PackedReplay>(replay));
+    ReplayEngine engine(file, stage);
+    std::map<int, std::uint64_t> pageCalls;
+    std::vector<std::map<GamePhase, std::uint64_t>> passes(1);
+    while (!engine.ended()) {
+        const GamePhase running = engine.run().phase;
+        const float model = engine.state().playerModel;
+        const std::uint64_t before = engine.run().calls;
+        engine.runPhase(ReplayEngine::Drive::Headless);
+        if (engine.ended()) {
+            break;
+        }
+        const std::uint64_t calls = engine.run().calls - before;
+        if (running == GamePhase::SelectionScreen) {
+            pageCalls[static_cast<int>(model)] = calls;
+        }
+        if (running == GamePhase::SceneRedraw) {
+            passes.emplace_back();
+        }
+        passes.back()[running] = calls;
+    }
+    ASSERT_GE(passes.size(), 3U);
+    for (const auto& [model, count] : pageLines) {
+        // The clear, the text colour, the cursor, the name, the lines and the one poll.
+        EXPECT_EQ(pageCalls[model], 4 + count + 1) << "model " << model << "'s page";
+    }
+    EXPECT_EQ(pageCalls[1], 14U) << "the note's model 1 page left at its first poll";
+
+    const float rival = engine.state().rivalModel;
+    const std::uint64_t redraw = 1 + pageLines[2] + pageLines[static_cast<int>(rival)];
+    const std::vector<std::uint64_t> first = noteSum(note, "a key at its first poll, makes\n");
+    const std::vector<std::uint64_t> idle = noteSum(note, "and an idle pass ");
+    ASSERT_EQ(first.size(), 6U);
+    ASSERT_EQ(idle.size(), 4U);
+    const auto& race = passes[1];
+    EXPECT_EQ(race.at(GamePhase::SceneRedraw), redraw);
+    EXPECT_EQ(race.at(GamePhase::WallSweep), first[1]);
+    EXPECT_EQ(race.at(GamePhase::Countdown), first[2]);
+    EXPECT_EQ(race.at(GamePhase::BoostUpdate), first[3]);
+    EXPECT_EQ(race.at(GamePhase::RivalStep), first[4]);
+    EXPECT_EQ(race.at(GamePhase::InputWait), first[5]);
+    const auto& quiet = passes[2];
+    EXPECT_EQ(quiet.at(GamePhase::SceneRedraw), redraw);
+    EXPECT_EQ(quiet.at(GamePhase::WallSweep), idle[1]);
+    EXPECT_EQ(quiet.at(GamePhase::Countdown), 0U);
+    EXPECT_EQ(quiet.at(GamePhase::BoostUpdate), idle[2]);
+    EXPECT_EQ(quiet.at(GamePhase::InputWait), idle[3]);
+}
 
 }  // namespace
 }  // namespace racer
