@@ -14,6 +14,7 @@
 #include "replay/format/ReplayFormat.h"
 #include "replay/watching/ReplayViewer.h"
 #include "tests/replay/DamagedFiles.h"
+#include "tests/replay/FormatNote.h"
 
 namespace racer {
 namespace {
@@ -41,6 +42,10 @@ TEST_P(DamagedFiles, EndTheSameWayWhicheverWayTheyAreReplayed) {
     const DamagedFile& file = GetParam();
     const std::string verified = verifiedAsItGoes(file.text);
     EXPECT_NE(verified.find(file.says), std::string::npos) << verified;
+    if (!file.matched) {
+        // The format note's table names every refusal.
+        EXPECT_TRUE(testing::theNoteTells("run.rpl: " + verified)) << verified;
+    }
 
     const auto parsed = parseReplay(file.text);
     if (const auto* error = std::get_if<ReplayFileError>(&parsed)) {

@@ -7,10 +7,13 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "replay/engine/ReplayEngine.h"
 #include "replay/format/PackedReplay.h"
+#include "replay/format/ReplayFile.h"
 #include "replay/format/ReplayFormat.h"
+#include "tests/replay/FormatNote.h"
 #include "tests/replay/RecordedRun.h"
 
 namespace racer {
@@ -22,6 +25,7 @@ using testing::lineAt;
 using testing::recordScripted;
 using testing::replaceLine;
 using testing::resum;
+using testing::theNoteTells;
 
 std::string goldenRecording() {
     return recordScripted(goldenScript, testing::kGoldenTimeOfDayMs).text;
@@ -71,6 +75,9 @@ TEST_P(ReplayBadFile, IsRefusedWithWhatAndWhere) {
     const auto& error = std::get<ReplayFileError>(result);
     EXPECT_EQ(error.line, line) << error.what;
     EXPECT_NE(error.what.find(b.what), std::string::npos) << error.what;
+    // The format note's table names every refusal a reader meets.
+    const std::string said = replayFaultLine("run.rpl", error);
+    EXPECT_TRUE(theNoteTells(said)) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -21,6 +21,7 @@
 #include "platform/shared/RunControl.h"
 #include "platform/shared/ThreadedPlatform.h"
 #include "tests/replay/DamagedFiles.h"
+#include "tests/replay/FormatNote.h"
 #include "tests/support/SourceTree.h"
 
 namespace racer {
@@ -130,6 +131,21 @@ TEST(BadFiles, AreRefusedInOneLineNamingTheFile) {
     const VerifiedFile unverified = verifyReplayFile(missing);
     EXPECT_FALSE(unverified.matched);
     EXPECT_EQ(unverified.line, std::get<std::string>(unread));
+    // A file to watch longer than one is held is refused before it is read (a sparse file
+    // takes no room on the disk).
+    const std::string huge = ::testing::TempDir() + "huge-replay.rpl";
+    std::ofstream(huge) << "passage-racer replay 3\n";
+    std::filesystem::resize_file(huge, kLargestWatchedReplay + 1);
+    const auto tooLong = openReplayFile(huge);
+    std::filesystem::remove(huge);
+    ASSERT_TRUE(std::holds_alternative<std::string>(tooLong));
+    EXPECT_EQ(std::get<std::string>(tooLong).rfind(huge + ": is too long to watch (", 0), 0U)
+        << std::get<std::string>(tooLong);
+    // Each as the format note's table tells it.
+    for (const auto* line : {&notReplay, &unread, &tooLong}) {
+        EXPECT_TRUE(testing::theNoteTells(std::get<std::string>(*line)))
+            << std::get<std::string>(*line);
+    }
 
     // A recording refuses a file that is there, and leaves it as it was.
     const std::string existing = ::testing::TempDir() + "kept-replay.rpl";
