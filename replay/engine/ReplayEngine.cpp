@@ -26,6 +26,81 @@ const GameState kStateAtStart{};
 // muted poll returns, so that the phase that runs when a replay ends runs out.
 constexpr std::string_view kRunOutKey = "6";
 
+// One pass of a file again, for a trial of a key away: the inputs the pass met, then the
+// file's next input, the pass's checkpoint and what the file says of its end.
+class PassAgain final : public ReplaySource {
+  public:
+    PassAgain(const ReplaySource& file, std::uint64_t pass, std::vector<ReplayInput> inputs,
+              const ReplayInput* after, std::optional<ReplayCheckpoint> own,
+              std::vector<std::uint8_t> digests, std::optional<ReplayCheckpoint> next)
+        : file_(&file),
+          pass_(pass),
+          inputs_(std::move(inputs)),
+          own_(own),
+          digests_(std::move(digests)),
+          next_(next) {
+        if (after != nullptr) {
+            after_ = *after;
+        }
+        if (own_) {
+            own_->firstDigest = 0;
+        }
+    }
+
+    [[nodiscard]] std::uint32_t startTimeOfDayMs() const override {
+        return file_->startTimeOfDayMs();
+    }
+    [[nodiscard]] int version() const override { return file_->version(); }
+    const ReplayInput* nextInput() override {
+        if (at_ < inputs_.size()) {
+            return &inputs_[at_];
+        }
+        return after_ ? &*after_ : nullptr;
+    }
+    void popInput() override {
+        if (at_ < inputs_.size()) {
+            ++at_;
+        } else {
+            after_.reset();
+        }
+    }
+    std::optional<ReplayCheckpoint> checkpoint(std::uint64_t pass) override {
+        if (pass == pass_) {
+            return own_;
+        }
+        return pass == pass_ + 1 ? next_ : std::nullopt;
+    }
+    [[nodiscard]] std::uint8_t digest(const ReplayCheckpoint& checkpoint,
+                                      std::size_t phase) const override {
+        // Only the pass's own digests are asked: the trial ends where the next pass begins.
+        const std::size_t at = checkpoint.firstDigest + phase;
+        return checkpoint.pass == pass_ && at < digests_.size() ? digests_[at] : 0;
+    }
+    void dropCheckpointsBefore(std::uint64_t /*pass*/) override {}
+    bool keyBefore(int /*line*/) override { return false; }
+    [[nodiscard]] const std::optional<std::uint64_t>& totalCalls() const override {
+        return file_->totalCalls();
+    }
+    [[nodiscard]] const std::optional<std::uint64_t>& finalDigest() const override {
+        return file_->finalDigest();
+    }
+    [[nodiscard]] int lastLine() const override { return file_->lastLine(); }
+    [[nodiscard]] const std::optional<ReplayFileError>& error() const override {
+        return noError_;
+    }
+
+  private:
+    const ReplaySource* file_;
+    std::uint64_t pass_;
+    std::vector<ReplayInput> inputs_;
+    std::size_t at_ = 0;
+    std::optional<ReplayInput> after_;
+    std::optional<ReplayCheckpoint> own_;
+    std::vector<std::uint8_t> digests_;
+    std::optional<ReplayCheckpoint> next_;
+    std::optional<ReplayFileError> noError_;
+};
+
 }  // namespace
 
 std::string describe(const ReplayOutcome& outcome) {
@@ -47,8 +122,17 @@ std::string describe(const ReplayOutcome& outcome) {
                                  count(outcome.uncheckedClocks, "clock reading", "clock readings");
                 }
                 const bool one = outcome.uncheckedKeys + outcome.uncheckedClocks == 1;
-                line += "; " + unchecked + " after the last checkpoint " + (one ? "is" : "are") +
-                        " unchecked (a version 1 file)";
+                if (!unchecked.empty()) {
+                    line += "; " + unchecked + " after the last checkpoint " +
+                            (one ? "is" : "are") + " unchecked (a version 1 file)";
+                }
+                if (outcome.keysWithoutEffect > 0) {
+                    const bool single = outcome.keysWithoutEffect == 1;
+                    line += "; " + count(outcome.keysWithoutEffect, "key", "keys") +
+                            (single ? " had no effect and no check covers it"
+                                    : " had no effect and no check covers them") +
+                            " (a version " + std::to_string(outcome.version) + " file)";
+                }
             }
             return line;
         }
@@ -82,25 +166,100 @@ void ReplayEngine::runPhase(Drive drive) {
         return;
     }
     drive_ = drive;
+    if (run_.atBoundary) {
+        keepPassStart();
+    }
     run_.atBoundary = false;
     const GamePhase ran = run_.phase;
     const GamePhase next = racer::runPhase(ran, run_.state, *this);
     if (ended_) {
         // The rest of the phase ran muted.
         run_.state = stoppedState_;
+        if (outcome_.matched()) {
+            tryKeysAway();
+        }
         return;
     }
     checkPhase(ran, next);
     if (!ended_ && next == GamePhase::SceneRedraw) {
         run_.boundary = run_.pass + 1;
         run_.atBoundary = true;
+        tryKeysAway();
+    } else if (ended_ && outcome_.matched()) {
+        tryKeysAway();
     }
+}
+
+void ReplayEngine::keepPassStart() {
+    passStart_.reset();
+    if (trial_ || source_->version() >= kInputDigestVersion) {
+        return;
+    }
+    const std::uint64_t pass = runningPass();
+    const std::optional<ReplayCheckpoint> own = source_->checkpoint(pass);
+    if (!source_->keyBefore(own ? own->line : std::numeric_limits<int>::max())) {
+        return;
+    }
+    PassStart start{run_, canvas_->screen(), canvas_->random().state(), own, {}, {}};
+    if (own) {
+        for (std::size_t phase = 0; phase < own->digestCount; ++phase) {
+            start.digests.push_back(source_->digest(*own, phase));
+        }
+    }
+    passStart_ = std::move(start);
+}
+
+void ReplayEngine::tryKeysAway() {
+    if (!passStart_) {
+        return;
+    }
+    // A version 1 file's last pass has no check after it to try against: its keys after the
+    // last checkpoint are told as unchecked.
+    const bool lastPass = ended_;
+    if (!lastPass || source_->version() >= kFinalDigestVersion) {
+        for (std::size_t i = 0; i < passStart_->inputs.size(); ++i) {
+            if (passStart_->inputs[i].kind == InputKind::Key && hadNoEffect(i)) {
+                ++run_.keysWithoutEffect;
+                if (ended_) {
+                    outcome_.keysWithoutEffect = run_.keysWithoutEffect;
+                    outcome_.keys -= std::min<std::uint64_t>(outcome_.keys, 1);
+                }
+            }
+        }
+    }
+    passStart_.reset();
+}
+
+bool ReplayEngine::hadNoEffect(std::size_t key) {
+    const PassStart& start = *passStart_;
+    const std::uint64_t pass =
+        start.run.phase == GamePhase::SceneRedraw ? start.run.pass + 1 : start.run.pass;
+    PassAgain again(*source_, pass, start.inputs, ended_ ? nullptr : source_->nextInput(),
+                    start.checkpoint, start.digests,
+                    ended_ ? std::nullopt : source_->checkpoint(pass + 1));
+    HeadlessStage stage;
+    stage.platform().screen() = start.screen;
+    stage.platform().random().setState(start.random);
+    ReplayEngine trial(again, stage);
+    trial.trial_ = true;
+    trial.withheld_ = start.run.inputsMet + key;
+    trial.restore(start.run);
+    while (!trial.ended() && !(trial.run().atBoundary && trial.run().boundary > start.run.boundary)) {
+        trial.runPhase(Drive::Headless);
+    }
+    if (ended_) {
+        // The last pass: the run ends as the recording's did without the key.
+        return trial.ended() && trial.outcome().matched();
+    }
+    return !trial.ended() && trial.run().digest == run_.digest && trial.run().calls == run_.calls &&
+           trial.run().inputsMet == run_.inputsMet;
 }
 
 void ReplayEngine::restore(const ReplayRun& run) {
     run_ = run;
     ended_ = false;
     outcome_ = {};
+    passStart_.reset();
     setNextEvent(source_->nextInput());
 }
 
@@ -133,7 +292,9 @@ ReplayOutcome ReplayEngine::ending(ReplayOutcome::Kind kind) const {
     ReplayOutcome outcome;
     outcome.kind = kind;
     outcome.passes = run_.passesMatched;
-    outcome.keys = run_.keysChecked;
+    outcome.keys = run_.keysChecked - std::min(run_.keysChecked, run_.keysWithoutEffect);
+    outcome.keysWithoutEffect = run_.keysWithoutEffect;
+    outcome.version = source_->version();
     outcome.line = source_->lastLine();
     outcome.pass = run_.pass;
     outcome.phase = run_.phase;
@@ -330,6 +491,9 @@ const ReplayInput* ReplayEngine::meet(Call call) {
                           met_.keyText());
     }
     ++run_.inputsMet;
+    if (passStart_) {
+        passStart_->inputs.push_back(met_);
+    }
     run_.lastMetCall = run_.calls;
     run_.ms = met_.ms;
     if (drive_ == Drive::Paced) {
@@ -503,6 +667,9 @@ std::string ReplayEngine::pollKey() {
     }
     if (input != nullptr && input->kind == InputKind::Key) {
         ++run_.keys;
+        if (withheld_ && *withheld_ + 1 == run_.inputsMet) {
+            return {};
+        }
         return std::string(input->keyText());
     }
     return {};

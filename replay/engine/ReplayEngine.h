@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "game/GameLoop.h"
 #include "game/core/GamePhase.h"
 #include "game/core/GameState.h"
 #include "platform/headless/ScriptedPlatform.h"
 #include "platform/shared/PlatformCore.h"
+#include "platform/shared/Screen.h"
 #include "replay/engine/ReplayQueue.h"
 #include "replay/engine/ReplaySource.h"
 #include "replay/format/PhaseDigest.h"
@@ -31,6 +34,10 @@ struct ReplayOutcome {
     // which replayed but which nothing checked (version 2 checks them in its closing line).
     std::uint64_t uncheckedKeys = 0;
     std::uint64_t uncheckedClocks = 0;
+    // Before version 3: keys that changed nothing the checks see (a key the game ignores), so
+    // that no check covers them; not counted among `keys`. Version 3 checks every line.
+    std::uint64_t keysWithoutEffect = 0;
+    int version = kReplayVersion;
     // The last line of the file, or for a departure the line that the run does not match.
     int line = 0;
     // Departed: the pass and phase where the run departs, and how. Unchecked: the first pass
@@ -42,7 +49,7 @@ struct ReplayOutcome {
     [[nodiscard]] bool matched() const { return kind == Kind::Completed; }
     // Matched, and nothing the run took from the file went unchecked.
     [[nodiscard]] bool allChecked() const {
-        return matched() && uncheckedKeys == 0 && uncheckedClocks == 0;
+        return matched() && uncheckedKeys == 0 && uncheckedClocks == 0 && keysWithoutEffect == 0;
     }
 };
 
@@ -111,6 +118,8 @@ struct ReplayRun {
     // The keys and clock readings that came before the last digest that matched.
     std::uint64_t keysChecked = 0;
     std::uint64_t clocksChecked = 0;
+    // Before version 3: the keys of the passes so far that had no effect (ReplayOutcome).
+    std::uint64_t keysWithoutEffect = 0;
     // Pass boundaries reached: 0 at the start, P once pass P - 1 has ended.
     std::uint64_t boundary = 0;
     // Between two phases at a pass boundary (or at the start).
@@ -149,6 +158,24 @@ class ReplayEngine final : private Platform {
     void restore(const ReplayRun& run);
 
   private:
+    // Where a pass with a key began, before version 3, so that each key can be tried away.
+    struct PassStart {
+        ReplayRun run;
+        Screen screen;
+        std::uint32_t random = 0;
+        std::optional<ReplayCheckpoint> checkpoint;
+        std::vector<std::uint8_t> digests;
+        // The inputs the pass met, in order.
+        std::vector<ReplayInput> inputs;
+    };
+    // Before version 3 a key the game ignores leaves nothing that a check sees: at the start of
+    // a pass with a key the engine keeps where the pass began, and once the pass has matched
+    // it replays the pass again without each key in turn. A key whose absence leaves the same
+    // run at the pass's end (or, in its last pass, a matching end) had no effect.
+    void keepPassStart();
+    void tryKeysAway();
+    [[nodiscard]] bool hadNoEffect(std::size_t key);
+
     enum class Call : std::uint8_t { Poll, Clock, Wait, Other };
 
     // Counts the call about to be made and returns the recording's input at it, if any. Most
@@ -209,6 +236,10 @@ class ReplayEngine final : private Platform {
     bool ended_ = false;
     ReplayOutcome outcome_;
     GameState stoppedState_;
+    std::optional<PassStart> passStart_;
+    // A trial of one key away: it tries nothing itself, and the game never gets that input.
+    bool trial_ = false;
+    std::optional<std::uint64_t> withheld_;
 };
 
 // Replays `replay` on the headless backend, as fast as it can, and returns how it ended.

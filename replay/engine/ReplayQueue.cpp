@@ -88,6 +88,14 @@ std::uint8_t ReplayQueue::digest(const ReplayCheckpoint& checkpoint, std::size_t
     return digests_[checkpoint.firstDigest - digestBase_ + phase];
 }
 
+bool ReplayQueue::keyBefore(int line) {
+    while ((inputs_.empty() || inputs_.back().line < line) && readMore()) {
+    }
+    return std::any_of(inputs_.begin(), inputs_.end(), [line](const ReplayInput& input) {
+        return input.line < line && input.kind == InputKind::Key;
+    });
+}
+
 void ReplayQueue::dropCheckpointsBefore(std::uint64_t pass) {
     while (!checkpoints_.empty() && checkpoints_.front().pass < pass) {
         const ReplayCheckpoint& gone = checkpoints_.front();

@@ -36,6 +36,8 @@ class ReplayQueue final : public ReplaySource {
     [[nodiscard]] std::uint8_t digest(const ReplayCheckpoint& checkpoint,
                                       std::size_t phase) const override;
     void dropCheckpointsBefore(std::uint64_t pass) override;
+    // Reads on to `line` (within the bound on what is read ahead) to tell.
+    bool keyBefore(int line) override;
 
     // Known once the file is read to its end.
     [[nodiscard]] bool ended() const { return ended_; }

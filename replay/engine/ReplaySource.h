@@ -31,6 +31,9 @@ class ReplaySource {
                                               std::size_t phase) const = 0;
     // The checkpoints of the passes before `pass` are needed no more.
     virtual void dropCheckpointsBefore(std::uint64_t pass) = 0;
+    // Whether an input not yet used that comes before line `line` is a key (of a pass that
+    // ends at its checkpoint on that line, or at the file's end).
+    virtual bool keyBefore(int line) = 0;
     // Whether a checkpoint of a pass after `pass` is in the file.
     bool anyCheckpointAfter(std::uint64_t pass) { return checkpoint(pass + 1).has_value(); }
 
@@ -77,6 +80,16 @@ class ReplayCursor final : public ReplaySource {
         return replay_->digest(checkpoint.firstDigest + phase);
     }
     void dropCheckpointsBefore(std::uint64_t /*pass*/) override {}
+    bool keyBefore(int line) override {
+        PackedReplay::Place place = place_;
+        for (std::optional<ReplayInput> input = next_; input && input->line < line;
+             input = replay_->next(place)) {
+            if (input->kind == InputKind::Key) {
+                return true;
+            }
+        }
+        return false;
+    }
     [[nodiscard]] const std::optional<std::uint64_t>& totalCalls() const override {
         return replay_->totalCalls();
     }

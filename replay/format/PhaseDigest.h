@@ -39,6 +39,9 @@ class PhaseDigest {
         return step(running, state, calls, randomState, frame);
     }
 
+    // The same chain: every digest from here on comes out alike.
+    bool operator==(const PhaseDigest&) const = default;
+
   private:
     std::uint64_t step(GamePhase phase, const GameState& state, std::uint64_t calls,
                        std::uint32_t randomState, const Frame& frame);

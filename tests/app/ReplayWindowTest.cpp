@@ -302,8 +302,14 @@ TEST_F(ReplayWindowTest, ReplayShowsTheRunAtItsPaceUnmovedByGameKeysAndHoldsItsL
     ASSERT_TRUE(status);
     EXPECT_EQ(describeStatus(*status), "exit code 0");
     // How it ended, in one line, as --verify says it.
-    EXPECT_EQ(session.game().standardOutput(), file + ": verified 33 passes and 9 keys\n");
-    EXPECT_EQ(session.game().standardError(), "");
+    // Space refused on the blank page had no effect, and version 1 has no check of it: it is
+    // not counted, and the line goes to standard error too.
+    const std::string line =
+        file +
+        ": verified 33 passes and 8 keys; 1 key had no effect and no check covers it (a version 1 "
+        "file)\n";
+    EXPECT_EQ(session.game().standardOutput(), line);
+    EXPECT_EQ(session.game().standardError(), line);
 }
 
 // A viewer whose standard output is a pipe that nobody reads any more ends as a close of its

@@ -351,14 +351,23 @@ std::string keysIntoALeftPass(int version = kReplayVersion) {
         .text;
 }
 
-// Version 2 checks the inputs after the last phase's end with its closing line; a version 1 file
-// verifies as far as its checkpoints go and says what they left unchecked.
+// Version 3 checks every line after the last phase's end with its closing line; version 2 checks
+// what they left in the state, so that "a", which "b" overwrote, had no effect and no check
+// covers it; a version 1 file verifies as far as its checkpoints go and says what they left
+// unchecked.
 TEST(ReplayFinalDigest, ChecksTheInputsAfterTheLastCheckpoint) {
+    const ReplayOutcome all = verifyReplay(parsed(keysIntoALeftPass()));
+    EXPECT_TRUE(all.allChecked()) << describe(all);
+    EXPECT_EQ(describe(all), "verified 2 passes and 3 keys");
+
     const std::string two = keysIntoALeftPass(2);
     ASSERT_TRUE(two.starts_with("passage-racer replay 2\n"));
     const ReplayOutcome checked = verifyReplay(parsed(two));
-    EXPECT_TRUE(checked.allChecked()) << describe(checked);
-    EXPECT_EQ(describe(checked), "verified 2 passes and 3 keys");
+    EXPECT_TRUE(checked.matched()) << describe(checked);
+    EXPECT_FALSE(checked.allChecked());
+    EXPECT_EQ(describe(checked),
+              "verified 2 passes and 2 keys; 1 key had no effect and no check covers it (a "
+              "version 2 file)");
 
     const std::string one = keysIntoALeftPass(1);
     const ReplayOutcome partly = verifyReplay(parsed(one));
@@ -492,6 +501,25 @@ TEST_P(ReplayInputLines, NoneChangesMovesGoesOrComesUnnoticed) {
     const ReplayOutcome outcome = verifyReplay(std::get<Replay>(read));
     EXPECT_FALSE(outcome.matched()) << describe(outcome);
     EXPECT_TRUE(describe(outcome).starts_with("line ")) << describe(outcome);
+}
+
+// Before version 3 a key the game ignored is checked by nothing: the line says so, and does not
+// count it as verified, wherever it falls, and however it was changed.
+TEST(ReplayIgnoredKeys, AVersionTwoFileSaysWhichKeysNoCheckCovers) {
+    const std::string two = ignoredKeyRun(2);
+    const int key = findLine(two, "k ", 1);
+    const std::string says =
+        "verified 3 passes and 2 keys; 1 key had no effect and no check covers it (a version 2 "
+        "file)";
+    const ReplayOutcome sound = verifyReplay(parsed(two));
+    EXPECT_TRUE(sound.matched());
+    EXPECT_FALSE(sound.allChecked());
+    EXPECT_EQ(describe(sound), says);
+    EXPECT_EQ(describe(verifyReplay(parsed(resum(editField(
+                  two, key, [](const std::string&) { return std::string("y"); }, 3))))),
+              says);
+    // The same run in version 3 checks the key like every line.
+    EXPECT_EQ(describe(verifyReplay(parsed(ignoredKeyRun()))), "verified 3 passes and 3 keys");
 }
 
 std::string keyBecomes(const std::string& text, int keyLine, std::string_view key) {

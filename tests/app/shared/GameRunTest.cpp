@@ -114,7 +114,8 @@ TEST(OpenReplayFile, ReadsAFifoOnce) {
     std::filesystem::remove(fifo);
     ASSERT_TRUE(std::holds_alternative<PackedReplay>(opened)) << std::get<std::string>(opened);
     EXPECT_EQ(describe(verifyReplay(std::get<PackedReplay>(opened))),
-              "verified 33 passes and 9 keys");
+              "verified 33 passes and 8 keys; 1 key had no effect and no check covers it (a "
+              "version 1 file)");
 }
 
 TEST(BadFiles, AreRefusedInOneLineNamingTheFile) {
