@@ -85,9 +85,7 @@ class PassAgain final : public ReplaySource {
         return file_->finalDigest();
     }
     [[nodiscard]] int lastLine() const override { return file_->lastLine(); }
-    [[nodiscard]] const std::optional<ReplayFileError>& error() const override {
-        return noError_;
-    }
+    [[nodiscard]] const std::optional<ReplayFileError>& error() const override { return noError_; }
 
   private:
     const ReplaySource* file_;
@@ -244,7 +242,8 @@ bool ReplayEngine::hadNoEffect(std::size_t key) {
     trial.trial_ = true;
     trial.withheld_ = start.run.inputsMet + key;
     trial.restore(start.run);
-    while (!trial.ended() && !(trial.run().atBoundary && trial.run().boundary > start.run.boundary)) {
+    while (!trial.ended() &&
+           !(trial.run().atBoundary && trial.run().boundary > start.run.boundary)) {
         trial.runPhase(Drive::Headless);
     }
     if (ended_) {
