@@ -86,6 +86,13 @@ std::vector<DamagedFile> damagedFiles() {
                      "does not fit the file's last input", false});
     files.push_back(
         {"TrailingKeyChanged", lastKeyBecomes(sound, "c"), std::string(kEndDiffers), false});
+    // "a", which "b" overwrote at once, changed nothing the game keeps: only the lines' own
+    // place in the digests (version 3) tells.
+    files.push_back({"IgnoredKeyChanged",
+                     resum(editField(
+                         sound, findLine(sound, "k ", 3),
+                         [](const std::string&) { return std::string("y"); }, 3)),
+                     std::string(kEndDiffers), false});
     files.push_back({"VersionOneWithAnUncheckedEnd", recordSound(1),
                      "2 keys after the last checkpoint are unchecked (a version 1 file)", true});
     // What a killed recording leaves: no closing line.

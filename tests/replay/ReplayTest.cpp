@@ -552,6 +552,10 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const std::string& text, int) {
                          return resum(byField(text, findLine(text, "w "), 2, 5));
                      }},
+        InputForgery{"HeaderLoweredToVersionTwo",
+                     [](const std::string& text, int) {
+                         return resum(replaceLine(text, 1, "passage-racer replay 2"));
+                     }},
         InputForgery{"TimeMarkInserted",
                      [](const std::string& text, int key) {
                          return withInputBefore(text, nextInputLine(text, key), 3, "t 3 0");
