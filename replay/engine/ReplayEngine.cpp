@@ -211,17 +211,18 @@ void ReplayEngine::tryKeysAway() {
     if (!passStart_) {
         return;
     }
-    // A version 1 file's last pass has no check after it to try against: its keys after the
-    // last checkpoint are told as unchecked.
-    const bool lastPass = ended_;
-    if (!lastPass || source_->version() >= kFinalDigestVersion) {
-        for (std::size_t i = 0; i < passStart_->inputs.size(); ++i) {
-            if (passStart_->inputs[i].kind == InputKind::Key && hadNoEffect(i)) {
-                ++run_.keysWithoutEffect;
-                if (ended_) {
-                    outcome_.keysWithoutEffect = run_.keysWithoutEffect;
-                    outcome_.keys -= std::min<std::uint64_t>(outcome_.keys, 1);
-                }
+    // Only keys counted as checked are tried: a version 1 file's keys after its last checkpoint
+    // are told as unchecked already.
+    std::uint64_t key = passStart_->run.keys;
+    for (std::size_t i = 0; i < passStart_->inputs.size(); ++i) {
+        if (passStart_->inputs[i].kind != InputKind::Key) {
+            continue;
+        }
+        if (key++ < run_.keysChecked && hadNoEffect(i)) {
+            ++run_.keysWithoutEffect;
+            if (ended_) {
+                outcome_.keysWithoutEffect = run_.keysWithoutEffect;
+                outcome_.keys -= std::min<std::uint64_t>(outcome_.keys, 1);
             }
         }
     }
