@@ -995,7 +995,7 @@ mergeInto(LibraryManager.library, {
     const hooks = PageView.hooks;
     if (hooks) {
       hooks.viewer = v;
-      hooks.replayEnded = ended ? (v.allChecked ? 'matched' : 'departed') : null;
+      hooks.replayEnded = ended ? (v.matched ? 'matched' : 'departed') : null;
     }
   },
   racer_page_show_replay_problem__deps: ['$PageView'],

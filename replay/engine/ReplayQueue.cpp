@@ -89,7 +89,8 @@ std::uint8_t ReplayQueue::digest(const ReplayCheckpoint& checkpoint, std::size_t
 }
 
 bool ReplayQueue::keyBefore(int line) {
-    while ((inputs_.empty() || inputs_.back().line < line) && readMore()) {
+    // Every line before the last one read is here already.
+    while (lastLine_ < line && readMore()) {
     }
     return std::any_of(inputs_.begin(), inputs_.end(), [line](const ReplayInput& input) {
         return input.line < line && input.kind == InputKind::Key;
