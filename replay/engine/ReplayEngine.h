@@ -54,7 +54,8 @@ struct ReplayOutcome {
 };
 
 // One line about the outcome, after "FILE: ": "verified 12 passes and 3 keys" (and what a version
-// 1 file left unchecked), or the line number and what went wrong.
+// 1 file left unchecked, and the keys of a version 1 or 2 file that no check covers), or the line
+// number and what went wrong.
 [[nodiscard]] std::string describe(const ReplayOutcome& outcome);
 
 // Where a replay plays: a window (or the page) at the recorded pace, a writer of frames, or
