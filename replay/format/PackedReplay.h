@@ -15,7 +15,7 @@ namespace racer {
 // kind byte and the differences of its call, time and line from the input before (a few bytes,
 // where a ReplayInput takes 32), with the absolute values kept every kInputsPerPlace inputs so
 // that any input is found by decoding at most that many; each checkpoint is where its digests
-// begin and its line. A file of a real run is held in about half its size.
+// begin and its line. A file of a real run is held in about two thirds of its size.
 class PackedReplay {
   public:
     // The inputs between two kept places.
