@@ -173,17 +173,15 @@ void ReplayEngine::runPhase(Drive drive) {
     if (ended_) {
         // The rest of the phase ran muted.
         run_.state = stoppedState_;
-        if (outcome_.matched()) {
-            tryKeysAway();
+    } else {
+        checkPhase(ran, next);
+        if (!ended_ && next == GamePhase::SceneRedraw) {
+            run_.boundary = run_.pass + 1;
+            run_.atBoundary = true;
         }
-        return;
     }
-    checkPhase(ran, next);
-    if (!ended_ && next == GamePhase::SceneRedraw) {
-        run_.boundary = run_.pass + 1;
-        run_.atBoundary = true;
-        tryKeysAway();
-    } else if (ended_ && outcome_.matched()) {
+    // A pass that matched to its end, or a run that ended matching.
+    if (run_.atBoundary || (ended_ && outcome_.matched())) {
         tryKeysAway();
     }
 }
