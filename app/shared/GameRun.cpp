@@ -16,11 +16,17 @@ GameClock runClock(const RunMode& mode, ClockSource& source) {
     return GameClock::alignedToSecond(source);
 }
 
+namespace {
+
+std::string tooLongToWatch(const std::string& name, const std::string& size) {
+    return name + ": is too long to watch (" + size + ", at most " +
+           std::to_string(kLargestWatchedReplay >> 20) + " MiB); --verify checks it";
+}
+
+}  // namespace
+
 std::variant<PackedReplay, std::string> openReplayFile(const std::string& path) {
-    const auto tooLong = [&path](const std::string& size) {
-        return path + ": is too long to watch (" + size + ", at most " +
-               std::to_string(kLargestWatchedReplay >> 20) + " MiB); --verify checks it";
-    };
+    const auto tooLong = [&path](const std::string& size) { return tooLongToWatch(path, size); };
     // A file that tells its size is refused before it is read.
     std::error_code failed;
     const std::uintmax_t size = std::filesystem::file_size(path, failed);
@@ -40,7 +46,11 @@ std::variant<PackedReplay, std::string> openReplayFile(const std::string& path) 
 
 std::variant<PackedReplay, std::string> readReplayPieces(const std::string& name,
                                                          const ReplayBytes& next) {
-    auto read = readReplay(name, next);
+    auto read = readReplay(name, next, kLargestWatchedReplay);
+    if (std::holds_alternative<ReplayTooLong>(read)) {
+        return tooLongToWatch(name, "more than " + std::to_string(kLargestWatchedReplay >> 20) +
+                                        " MiB");
+    }
     if (auto* line = std::get_if<std::string>(&read)) {
         return std::move(*line);
     }

@@ -68,7 +68,7 @@ inline constexpr std::uintmax_t kLargestWatchedReplay = std::uintmax_t{64} << 20
 [[nodiscard]] std::variant<PackedReplay, std::string> openReplayFile(const std::string& path);
 
 // The replay whose bytes `next` gives a piece at a time, a whole file named `name`, packed as it
-// is read; or one line why it is none ("NAME: line N: ...").
+// is read; or one line why it is none ("NAME: line N: ...", "NAME: is too long to watch ...").
 [[nodiscard]] std::variant<PackedReplay, std::string> readReplayPieces(const std::string& name,
                                                                        const ReplayBytes& next);
 

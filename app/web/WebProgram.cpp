@@ -23,8 +23,14 @@
 #include "platform/web/WebClockSource.h"
 #include "platform/web/WebPlatform.h"
 
-// The page's script: the replay the player chose, if any (app/web/page-library.js).
+namespace racer {
+struct WebProgram;
+}
+
+// The page's script (platform/web/page-library.js): the program's own table, the replay the page
+// hands over, if any, and a replay it cannot play.
 extern "C" {
+int racer_page_program(racer::WebProgram* program, const char* table);
 int racer_page_replay_size();
 void racer_page_replay_name(char* name, int nameSize);
 int racer_page_replay_piece(int offset, char* piece, int size);
@@ -37,6 +43,13 @@ namespace {
 
 // The most a page keeps of its recording: about seventeen hours of an idle race.
 constexpr std::size_t kMostRecordingBytes = std::size_t{64} << 20;
+
+// What the page's script must know of the program: the most a replay it hands over may hold,
+// and the most a recording holds. Handed over once, at the start, beside the backend's table.
+std::string programTable() {
+    return "{\"mostReplayBytes\":" + std::to_string(kLargestWatchedReplay) +
+           ",\"mostRecordingBytes\":" + std::to_string(kMostRecordingBytes) + "}";
+}
 
 // One run of the game, from its start-up to its end: everything a first start makes anew. The
 // page's Play again replaces it with another.
@@ -56,9 +69,11 @@ struct Run {
     std::optional<ViewerStatus> viewerStatus;
 };
 
+}  // namespace
+
 struct WebProgram {
     PollSignal signal;
-    // The replay the page reloaded into, played by the first run only.
+    // The replay the page handed over, played by the next run only.
     std::shared_ptr<const PackedReplay> replay;
     std::string replayName;
     std::unique_ptr<Run> run;
@@ -69,6 +84,8 @@ struct WebProgram {
     // Built on the main thread once the first run's platform is ready; it stays for every run.
     std::optional<PageWindow> window;
 };
+
+namespace {
 
 void runGameThread(PollSignal& signal, Run& run, RunMode mode) {
     // Nothing cancels the game thread. Said so, a held game sleeps in one wait: a thread that
@@ -82,7 +99,7 @@ void runGameThread(PollSignal& signal, Run& run, RunMode mode) {
     run.game->play();
 }
 
-// Starts a run on a thread of its own: the replay the page reloaded into, once, and otherwise a
+// Starts a run on a thread of its own: the replay the page handed over, once, and otherwise a
 // played and recorded run. Runs until the game stops; never joined, since the page's main
 // thread must not block.
 void startRun(WebProgram& program) {
@@ -183,7 +200,7 @@ void animationFrame(void* data) {
         program.signal.clearRun();
         startRun(program);
     }
-    if (!program.run->platformReady.load(std::memory_order_acquire)) {
+    if (!program.run || !program.run->platformReady.load(std::memory_order_acquire)) {
         return;
     }
     if (!program.window) {
@@ -203,8 +220,7 @@ void animationFrame(void* data) {
     showViewerStatus(program);
 }
 
-// The replay the player chose before the page reloaded into it, read and checked; nothing when
-// there is none. A file that is no replay is told on the page, and nothing starts.
+// The replay the page hands over, read and checked; nothing when there is none.
 std::variant<std::monostate, std::pair<PackedReplay, std::string>, std::string> chosenReplay() {
     const int size = racer_page_replay_size();
     if (size < 0) {
@@ -227,25 +243,90 @@ std::variant<std::monostate, std::pair<PackedReplay, std::string>, std::string> 
     return std::pair{std::get<PackedReplay>(std::move(replay)), name};
 }
 
-}  // namespace
-
-void runWebProgram() {
-    WebProgram program;
+// Takes the replay the page hands over for the next run: true when there is one to play. A file
+// that is no replay is told on the page.
+bool takeChosenReplay(WebProgram& program) {
     auto chosen = chosenReplay();
     if (const auto* problem = std::get_if<std::string>(&chosen)) {
         racer_page_show_replay_problem("Passage Racer cannot play this replay.", problem->c_str(),
                                        "Open another replay, or play the game.");
-        // The page stays as it is: nothing runs.
-        emscripten_exit_with_live_runtime();
+        return false;
     }
-    if (auto* replay = std::get_if<std::pair<PackedReplay, std::string>>(&chosen)) {
-        program.replay = std::make_shared<const PackedReplay>(std::move(replay->first));
-        program.replayName = std::move(replay->second);
+    auto* replay = std::get_if<std::pair<PackedReplay, std::string>>(&chosen);
+    if (replay == nullptr) {
+        return false;
     }
-    startRun(program);
+    program.replay = std::make_shared<const PackedReplay>(std::move(replay->first));
+    program.replayName = std::move(replay->second);
+    return true;
+}
+
+// The next run starts once the present one's thread has left it; at once if there is none.
+void askForRun(WebProgram& program) {
+    if (!program.run) {
+        startRun(program);
+        return;
+    }
+    program.newRunAsked = true;
+    program.signal.askForNewRun();
+}
+
+// The present run ends as the player's own end does: a recorded run's recording closes and the
+// page offers it. A run whose page is not shown yet has nothing to offer, and stops.
+void endRun(WebProgram& program) {
+    if (!program.run) {
+        return;
+    }
+    if (program.window && program.shownRun == program.run.get()) {
+        program.window->end();
+    } else {
+        program.run->control.requestStop();
+    }
+}
+
+// A replay the page hands over while it runs (chosen, dropped, or opened with the installed
+// page): the present run ends first, then the replay plays in a new run.
+void openReplay(WebProgram& program) {
+    endRun(program);
+    if (takeChosenReplay(program)) {
+        askForRun(program);
+    }
+}
+
+// The game played anew, after a replay the page could not play.
+void playGame(WebProgram& program) {
+    endRun(program);
+    program.replay.reset();
+    askForRun(program);
+}
+
+}  // namespace
+
+void runWebProgram() {
+    WebProgram program;
+    // A replay that the page is handed before the game could start (a file opened with the
+    // installed page, or dropped while it loaded) plays first, once the page has read it: no
+    // played run starts before it.
+    if (racer_page_program(&program, programTable().c_str()) == 0) {
+        startRun(program);
+    }
     // At every animation frame. Never returns, and leaves this function's locals in place.
     emscripten_set_main_loop_arg(animationFrame, &program, 0, 1);
     std::abort();
 }
 
 }  // namespace racer
+
+// Called by the page's script for a replay it hands over, for the game played anew, and for the
+// present run's end before the page tells why it cannot play a file.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void racer_page_open_replay(racer::WebProgram* program) {
+    racer::openReplay(*program);
+}
+EMSCRIPTEN_KEEPALIVE void racer_page_play_game(racer::WebProgram* program) {
+    racer::playGame(*program);
+}
+EMSCRIPTEN_KEEPALIVE void racer_page_end_run(racer::WebProgram* program) {
+    racer::endRun(*program);
+}
+}

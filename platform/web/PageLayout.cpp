@@ -10,10 +10,11 @@ namespace racer {
 namespace {
 
 // The pad's least size in CSS pixels: a column beside the picture holds a cross of three
-// thumb-sized keys; a row below it holds the cross and the other keys side by side. Where the
+// thumb-sized keys, each at least a finger's 44 pixels (28 % of the column, index.html); a row
+// below it holds the cross and the other keys side by side. Where the
 // square picture leaves more room, the pad takes it all, up to a quarter of the page's width
 // each side or half its height.
-constexpr double kPadColumnCss = 150;
+constexpr double kPadColumnCss = 160;
 constexpr double kPadRowCss = 240;
 
 int devicePixels(double css, double pixelRatio) {

@@ -27,9 +27,10 @@ struct PageLayout {
 PageLayout layOutPage(DisplayMode mode, int deviceWidth, int deviceHeight, double pixelRatio,
                       bool pad, bool bar = false);
 
-// The bar's rows in CSS pixels, and how wide a bar must be to hold its controls and words in
-// two rows (the timeline, then the rest); a narrower one takes a third row for its words.
-inline constexpr int kBarRowCss = 40;
+// The bar's rows in CSS pixels (a finger's 44-pixel target and a little room), and how wide a
+// bar must be to hold its controls and words in two rows (the timeline, then the rest); a
+// narrower one takes a third row for its words.
+inline constexpr int kBarRowCss = 52;
 inline constexpr int kBarTwoRowsCss = 560;
 
 }  // namespace racer

@@ -53,9 +53,15 @@ EMSCRIPTEN_KEEPALIVE void racer_page_pad_key(racer::PageWindow* window, int key,
     window->onPadKey(key, down != 0);
 }
 
-// Called by the page's script when its list of keys opens or closes.
-EMSCRIPTEN_KEEPALIVE void racer_page_keys_panel(racer::PageWindow* window, int open) {
-    window->onKeysPanel(open != 0);
+// Called by the page's script when it covers the game (its list of keys, a message) or no
+// longer does.
+EMSCRIPTEN_KEEPALIVE void racer_page_hold(racer::PageWindow* window, int held) {
+    window->onPageHold(held != 0);
+}
+
+// Called by the page's script when the player ends the game with its own control.
+EMSCRIPTEN_KEEPALIVE void racer_page_end(racer::PageWindow* window) {
+    window->end();
 }
 
 // Called by the page's script when the ended page's Play again is pressed.
@@ -226,17 +232,23 @@ void PageWindow::onVisibility(bool hidden) {
     applyHold();
 }
 
-// The list of keys covers the page's attention, if not the picture: the game holds as while
-// the page is hidden, and goes on when it closes.
-void PageWindow::onKeysPanel(bool open) {
-    keysPanelOpen_ = open;
+// The list of keys or a message covers the page's attention, if not the picture: the game holds
+// as while the page is hidden, and goes on when they close.
+void PageWindow::onPageHold(bool held) {
+    pageHolds_ = held;
     applyHold();
+}
+
+void PageWindow::end() {
+    if (!ended_) {
+        endProgram();
+    }
 }
 
 // An ended run's control may be gone already: the next run takes the hold at its start.
 void PageWindow::applyHold() {
     if (!ended_) {
-        link_->control.setUnseen(hidden_ || keysPanelOpen_);
+        link_->control.setUnseen(hidden_ || pageHolds_);
     }
 }
 

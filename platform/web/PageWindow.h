@@ -57,8 +57,11 @@ class PageWindow final : private KeyEffects {
     void onPadKey(int key, bool down);
     // The page's visibility changed.
     void onVisibility(bool hidden);
-    // The page's list of keys was opened or closed: it holds the game while it is open.
-    void onKeysPanel(bool open);
+    // The page covers the game (its list of keys, a message) or no longer does: the game holds
+    // while it is covered.
+    void onPageHold(bool held);
+    // The page's own control that ends the game, as Ctrl+Break does.
+    void end();
     // The ended page's Play again.
     void onPlayAgain();
     [[nodiscard]] std::uint64_t polls() const { return signal_->polls(); }
@@ -116,7 +119,7 @@ class PageWindow final : private KeyEffects {
     // A replay is watched: the page shows its bar.
     bool replaying_ = false;
     bool hidden_ = false;
-    bool keysPanelOpen_ = false;
+    bool pageHolds_ = false;
     bool firstKeySeen_ = false;
 };
 

@@ -834,11 +834,9 @@ def replays(page, expected):
                 raise PageError(f"the page's recording does not verify on the desktop:"
                                 f" {verified.stdout}{verified.stderr}")
 
-        def played(path, how, seen):
+        def played(path, how, before):
             want = expected.rgb(expected.run("replay", path)["frame"])
-            page.wait_for_navigation(seen, f"the page reloading into the replay {how}")
-            page.wait_until_running()
-            page.wait_for("racer.replaying", f"the page playing the replay {how}")
+            replay_in_place(page, before, f"the page playing the replay {how}")
             page.wait_for("racer.replayEnded", f"the end of the replay {how}", timeout=60)
             if page.evaluate("racer.replayEnded") != "matched":
                 raise PageError(f"the replay {how} did not match: "
@@ -850,14 +848,14 @@ def replays(page, expected):
         desktop_run = os.path.abspath(os.path.join(ARGS.runs, "selection-paging.rpl"))
         node = page.call("DOM.querySelector", selector="#replay-file",
                          nodeId=page.call("DOM.getDocument")["root"]["nodeId"])["nodeId"]
-        seen = len(page.navigations)
+        before = runs_and_visits(page)
         page.call("DOM.setFileInputFiles", files=[desktop_run], nodeId=node)
-        played(desktop_run, "chosen with the button", seen)
+        played(desktop_run, "chosen with the button", before)
 
         # Dropped on the page: the run this page recorded.
-        seen = len(page.navigations)
+        before = runs_and_visits(page)
         page.evaluate(f"{DROP_FILE}({json.dumps(text)}, {json.dumps(name)})")
-        played(recorded, "dropped on the page", seen)
+        played(recorded, "dropped on the page", before)
 
         # Larger than a page plays: one line at once, without a reload.
         page.evaluate("(() => { const data = new DataTransfer();"
@@ -872,10 +870,8 @@ def replays(page, expected):
             raise PageError(f"for a file larger than a page plays the page says {said!r}")
 
         # Random bytes: one line that says what and where.
-        seen = len(page.navigations)
+        page.evaluate("document.getElementById('failure').hidden = true")
         page.evaluate(f"{DROP_FILE}({json.dumps('x' * 40)}, 'noise.rpl')")
-        page.wait_for_navigation(seen, "the page reloading into the file that is no replay")
-        # The new document's elements exist only once it has been read.
         page.wait_for("(e => e !== null && !e.hidden)(document.getElementById('failure'))",
                       "the page's word on a file that is no replay")
         said = page.evaluate("document.getElementById('failure').innerText")
@@ -896,6 +892,21 @@ def run_path(name):
     return os.path.abspath(os.path.join(ARGS.runs, name))
 
 
+def runs_and_visits(page):
+    """How many runs the page has started, and how many times it was loaded."""
+    return page.evaluate("racer.runs"), len(page.navigations)
+
+
+def replay_in_place(page, before, what, timeout=20.0):
+    """The replay opened as a new run on the page that was open: no reload, nothing lost of the
+    page's state."""
+    runs, visits = before
+    page.wait_for(f"racer.runs > {runs} && racer.replaying && racer.viewer !== null", what,
+                  timeout=timeout)
+    if len(page.navigations) != visits:
+        raise PageError(f"{what}: the page reloaded to open it")
+
+
 def open_replay(page, path, chooser="#replay-file"):
     """Opens a replay file as a player does, with a chooser of the page (the ended page's, after
     Ctrl+Break, unless another is named), and waits for the replay's bar to say where it
@@ -906,12 +917,10 @@ def open_replay(page, path, chooser="#replay-file"):
                       "the ended page's chooser")
     node = page.call("DOM.querySelector", selector=chooser,
                      nodeId=page.call("DOM.getDocument")["root"]["nodeId"])["nodeId"]
-    seen = len(page.navigations)
+    before = runs_and_visits(page)
     page.call("DOM.setFileInputFiles", files=[path], nodeId=node)
-    page.wait_for_navigation(seen, f"the page reloading into {os.path.basename(path)}")
-    page.wait_until_running()
-    page.wait_for("racer.replaying && racer.viewer !== null && "
-                  "!document.getElementById('viewer-bar').hidden", "the replay's bar")
+    replay_in_place(page, before, f"the replay {os.path.basename(path)} opened")
+    page.wait_for("!document.getElementById('viewer-bar').hidden", "the replay's bar")
 
 
 def viewer(page):
@@ -973,7 +982,7 @@ def damaged_files(page, expected):
                                     f" the table {line!r}")
             with open(os.path.join(work, name), newline="") as f:
                 text = f.read()
-            seen = len(page.navigations)
+            before = runs_and_visits(page)
             if refused_shown:
                 # The failure page offers a chooser of its own.
                 node = page.call("DOM.querySelector", selector="#failure-file",
@@ -981,17 +990,17 @@ def damaged_files(page, expected):
                 page.call("DOM.setFileInputFiles", files=[os.path.join(work, name)], nodeId=node)
             else:
                 page.evaluate(f"{DROP_FILE}({json.dumps(text)}, {json.dumps(name)})")
-            page.wait_for_navigation(seen, f"the page reloading into {name}")
             refused_shown = file["refused"]
             if file["refused"]:
-                page.wait_for("(e => e !== null && !e.hidden)(document.getElementById('failure'))",
+                page.wait_for("(e => e !== null && !e.hidden &&"
+                              f" e.innerText.includes({json.dumps(name)}))"
+                              "(document.getElementById('failure'))",
                               f"the page's word on {name}")
                 said = page.evaluate("document.getElementById('failure').innerText")
                 if line not in said:
                     raise PageError(f"for {name} the page says {said!r}, the desktop {line!r}")
                 continue
-            page.wait_until_running()
-            page.wait_for("racer.replaying && racer.viewer !== null", f"the replay of {name}")
+            replay_in_place(page, before, f"the replay of {name}")
             page.press("End")
             status = settled(page, "v.ended", f"the end of {name}", timeout=60)
             said = page.evaluate("(e => [e.innerText, e.className])"
@@ -1427,16 +1436,16 @@ def play_again(page, expected):
     replay = os.path.abspath(os.path.join(ARGS.runs, "selection-paging.rpl"))
     node = page.call("DOM.querySelector", selector="#replay-file",
                      nodeId=page.call("DOM.getDocument")["root"]["nodeId"])["nodeId"]
-    seen = len(page.navigations)
+    before = runs_and_visits(page)
     page.call("DOM.setFileInputFiles", files=[replay], nodeId=node)
-    page.wait_for_navigation(seen, "the page reloading into the replay")
-    page.wait_until_running()
+    replay_in_place(page, before, "the replay opened")
     page.wait_for("racer.replaying && racer.replayEnded === 'matched'", "the replay played",
                   timeout=60)
     ended_and_again(page, "the replay")
     seen = len(page.navigations)
+    runs = page.evaluate("racer.runs")
     page.evaluate("document.getElementById('play-again').click()")
-    page.wait_for("racer.runs === 2 && !racer.replaying && racer.newRunPictureAt !== null",
+    page.wait_for(f"racer.runs === {runs} + 1 && !racer.replaying && racer.newRunPictureAt !== null",
                   "the game after the replay")
     expect_page(page, expected, [], "the game after the replay: model 1")
     page.press("6")
@@ -1517,11 +1526,10 @@ def file_handler(page, expected):
         installed.wait_until_running()
         installed.wait_for("typeof globalThis.launchConsumer === 'function'",
                            "the page's launch consumer")
-        seen = len(installed.navigations)
+        before = runs_and_visits(installed)
         installed.evaluate(f"launchConsumer({{files: [{{getFile: async () =>"
                            f" new File([{json.dumps(text)}], 'selection-paging.rpl')}}]}})")
-        installed.wait_for_navigation(seen, "the page reloading into the opened replay")
-        installed.wait_until_running()
+        replay_in_place(installed, before, "the opened replay")
         installed.wait_for("racer.replaying && racer.replayEnded", "the opened replay's end",
                            timeout=60)
         if installed.evaluate("racer.replayEnded") != "matched":
@@ -1532,7 +1540,7 @@ def file_handler(page, expected):
         installed.evaluate("launchConsumer({files: []})")
         frames = installed.evaluate("racer.frames")
         installed.wait_for(f"racer.frames > {frames} + 10", "ten page frames")
-        if len(installed.navigations) != seen + 1:
+        if len(installed.navigations) != before[1]:
             raise PageError("a launch without files reloaded the page")
 
 
@@ -1659,7 +1667,8 @@ def readable(page, expected):
         desk.press("F1")
         desk.wait_for("racer.keysPanel", "the list of keys")
         contrast_report(desk, "the list of keys", seen)
-        tab_through(desk, ["keys-close"], "the list of keys")
+        tab_through(desk, ["keys-end", "keys-open", "keys-close"], "the list of keys")
+        desk.evaluate("document.getElementById('keys-close').focus()")
         desk.press("Enter")
         desk.wait_for("!racer.keysPanel", "the list closed with Enter on its button")
         ended_and_again(desk, "the ended page")

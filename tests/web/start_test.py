@@ -365,6 +365,9 @@ FAILURES = [
     ("no shared memory", untouched, ISOLATING,
      {"before_load": ["delete globalThis.SharedArrayBuffer;"]}, ["SharedArrayBuffer"]),
     ("opened as a file", untouched, ISOLATING, {"file": True}, ["opened as a file"]),
+    # The page's own script, or a module it takes in, gone from the host.
+    ("the page's script missing", removed("page-keys.js"), ISOLATING, {},
+     ["page-start.js", "did not run"]),
     # A host without the headers: the service worker's view of the same faults.
     ("no service worker and no headers", untouched, PLAIN,
      {"before_load": ["delete Navigator.prototype.serviceWorker;"]},
@@ -436,7 +439,7 @@ def failures(args):
                     wrong.append(f"{what}: the page says {text!r}, without {missing}")
                 elif len(page.navigations) > 2:
                     wrong.append(f"{what}: {len(page.navigations) - 1} reloads")
-                elif not page.evaluate("document.getElementById('screen').hidden"):
+                elif page.evaluate("document.getElementById('screen').checkVisibility()"):
                     wrong.append(f"{what}: the game's picture is still shown")
                 else:
                     print(f"  {what}: after {after:.1f} s, {len(page.navigations) - 1} reload(s):"

@@ -1,0 +1,263 @@
+// The list of keys: once as a line on a first visit, and on demand as a panel, with the Keys
+// button that opens it. Never over a race: the line is over the selection page at most, and
+// the panel holds the game while it is open. The panel also holds what the page offers a player
+// who has no keyboard (`actions`: open a replay, end the game), so that a finger reaches all a
+// keyboard does through the Keys button.
+
+const SEEN = "passage-racer-keys-seen";
+
+export function makeKeys({ game, observer, actions }) {
+  const line = document.getElementById("keys-line");
+  const button = document.getElementById("keys-button");
+  const panel = document.getElementById("keys-panel");
+  const closeButton = document.getElementById("keys-close");
+  const confirm = document.getElementById("keys-confirm");
+  let guide = [];
+  let viewerGuide = [];
+  let lineGone = false;
+  let open = false;
+  let returnTo = null;
+  let touch = false;
+
+  // The list as one line: "Choose a car with 4 and 6, race with Space, ...", in the touch
+  // pad's names where the pad is shown.
+  const lineText = function () {
+    const parts = guide.filter((entry) => !touch || entry.touch)
+      .map((entry) => `${entry.action} with ${touch ? entry.touch : entry.keys}`);
+    const text = parts.join(", ");
+    return text.charAt(0).toUpperCase() + text.slice(1) + ". " +
+      (touch ? "Keys shows this list again." : "F1 shows this list again.");
+  };
+
+  // Whether this browser has shown the keys line before: it is shown on a first visit only.
+  const lineSeen = function () {
+    try {
+      return localStorage.getItem(SEEN) !== null;
+    } catch (error) {
+      return false;
+    }
+  };
+
+  // The first key or tap: the line goes, for this visit and every later one.
+  const dismissLine = function () {
+    if (lineGone) {
+      return;
+    }
+    lineGone = true;
+    line.hidden = true;
+    try {
+      localStorage.setItem(SEEN, "1");
+    } catch (error) {
+      // A browser that keeps nothing shows the line again next time.
+    }
+  };
+
+  const fill = function (rows, entries) {
+    rows.textContent = "";
+    for (const entry of entries) {
+      if (touch && !entry.touch) {
+        continue;
+      }
+      const row = document.createElement("tr");
+      const keys = document.createElement("th");
+      keys.scope = "row";
+      keys.textContent = touch ? entry.touch : entry.keys;
+      const action = document.createElement("td");
+      action.textContent = entry.action;
+      row.append(keys, action);
+      rows.appendChild(row);
+    }
+  };
+
+  const actionRow = document.getElementById("keys-actions");
+  const askFirst = function (action) {
+    document.getElementById("keys-question").textContent = action.confirm.question;
+    const yes = document.getElementById("keys-yes");
+    yes.textContent = action.confirm.yes;
+    yes.onclick = function () {
+      setOpen(false);
+      action.act();
+    };
+    confirm.hidden = false;
+    actionRow.hidden = true;
+    document.getElementById("keys-no").focus();
+  };
+  document.getElementById("keys-no").addEventListener("click", function () {
+    confirm.hidden = true;
+    actionRow.hidden = false;
+    closeButton.focus();
+  });
+  const showActions = function () {
+    actionRow.textContent = "";
+    for (const action of actions()) {
+      const control = action.make ? action.make() : document.createElement("button");
+      if (!action.make) {
+        control.type = "button";
+        control.className = "control";
+        control.id = action.id;
+        control.textContent = action.label;
+        control.addEventListener("click", function () {
+          if (action.confirm) {
+            askFirst(action);
+          } else {
+            setOpen(false);
+            action.act();
+          }
+        });
+      }
+      actionRow.append(control);
+    }
+    confirm.hidden = true;
+    actionRow.hidden = false;
+  };
+
+  const setOpen = function (wanted) {
+    if (open === wanted) {
+      return;
+    }
+    open = wanted;
+    if (open) {
+      fill(document.getElementById("keys-rows"), guide);
+      fill(document.getElementById("viewer-keys-rows"), viewerGuide);
+      document.getElementById("keys-note").textContent = touch
+        ? "The game holds while this list is open. A tap outside it closes it."
+        : "The game holds while this list is open. F1 or Escape closes it.";
+      showActions();
+      returnTo = document.activeElement;
+      panel.showModal();
+      closeButton.focus();
+    } else {
+      panel.close();
+    }
+    observer.note("keysPanel", open);
+    game.hold(open);
+    if (!open && returnTo && returnTo.focus && document.contains(returnTo)) {
+      returnTo.focus();
+    }
+  };
+  button.addEventListener("click", () => setOpen(true));
+  closeButton.addEventListener("click", () => setOpen(false));
+  // A tap or click outside the panel closes it: on its backdrop, the event's target is the
+  // panel itself, outside its box.
+  panel.addEventListener("click", function (event) {
+    if (event.target !== panel) {
+      return;
+    }
+    const r = panel.getBoundingClientRect();
+    if (event.clientX < r.left || event.clientX > r.right || event.clientY < r.top ||
+        event.clientY > r.bottom) {
+      setOpen(false);
+    }
+  });
+  // Closed by the browser (Escape where the page's key handler has not seen it).
+  panel.addEventListener("close", function () {
+    setOpen(false);
+  });
+  document.addEventListener("pointerdown", dismissLine, true);
+
+  return {
+    get open() { return open; },
+    setOpen,
+    dismissLine,
+    setGuide(keys, viewerKeys) {
+      guide = keys;
+      viewerGuide = viewerKeys;
+    },
+    setTouch(on) { touch = on; },
+
+    // The page's own keys, before the game's: the first of them sends the keys line away, F1
+    // opens and closes the list, and while the list is open the keys are the page's (Escape
+    // closes it, Tab moves between its controls) and not the game's. True when the game is
+    // not to see the key.
+    pageKey(event) {
+      dismissLine();
+      if (event.key === "F1") {
+        event.preventDefault();
+        setOpen(!open);
+        return true;
+      }
+      if (open) {
+        if (event.key === "Escape") {
+          event.preventDefault();
+          setOpen(false);
+        }
+        return true;
+      }
+      return false;
+    },
+
+    // Places the Keys button and the keys line beside the picture where there is room, given
+    // the room (in CSS pixels: the picture, with a replay's bar under it, and the rows the pad
+    // leaves) and what the page shows: the button in the room right of the picture or above or
+    // below it, the line below or above it; without room, the line is a thin bar over the
+    // bottom edge of the picture (the selection page: the line goes at the first key), and the
+    // button is left out (F1 opens the list). A replay's bar shows neither: it has its own Keys
+    // button, and a replay needs no line.
+    place(room, { running, barShown }) {
+      if (!room) {
+        return;
+      }
+      if (barShown) {
+        button.hidden = true;
+        line.hidden = true;
+        return;
+      }
+      const p = room.picture;
+      const top = p.y - room.top;
+      const bottom = room.bottom - (p.y + p.height);
+      // Right of the picture: the page's black, or the column of the pad's other keys.
+      const right = room.width - (p.x + p.width);
+      button.hidden = !running;
+      if (running) {
+        button.style.left = "";
+        button.style.top = "";
+        const w = button.offsetWidth + 16;
+        const h = button.offsetHeight + 16;
+        if (right >= w) {
+          button.style.left = (room.width - w + 8) + "px";
+          button.style.top = (room.top + 8) + "px";
+        } else if (top >= h) {
+          button.style.left = (p.x + p.width - w + 8) + "px";
+          button.style.top = (room.top + (top - h) / 2 + 8) + "px";
+        } else if (bottom >= h) {
+          button.style.left = (p.x + p.width - w + 8) + "px";
+          button.style.top = (room.bottom - bottom + (bottom - h) / 2 + 8) + "px";
+        } else {
+          button.hidden = true;
+        }
+      }
+      const shown = running && !lineGone && !lineSeen();
+      line.hidden = !shown;
+      if (!shown) {
+        return;
+      }
+      line.textContent = lineText();
+      line.style.left = p.x + "px";
+      line.style.width = p.width + "px";
+      line.classList.remove("bar");
+      const buttonAbove = !button.hidden && parseFloat(button.style.top) < p.y;
+      // Outside the picture in a smaller type if need be, before it goes over the picture.
+      for (const size of [15, 13, 12]) {
+        line.style.fontSize = size + "px";
+        const h = line.offsetHeight;
+        if (bottom >= h) {
+          line.style.top = (p.y + p.height + (bottom - h) / 2) + "px";
+          return;
+        }
+        if (top >= h && !buttonAbove) {
+          line.style.top = (room.top + (top - h) / 2) + "px";
+          return;
+        }
+      }
+      line.style.fontSize = "";
+      line.classList.add("bar");
+      line.style.top = (p.y + p.height - line.offsetHeight) + "px";
+    },
+
+    hide() {
+      setOpen(false);
+      button.hidden = true;
+      line.hidden = true;
+    },
+  };
+}
