@@ -48,8 +48,8 @@ std::variant<PackedReplay, std::string> readReplayPieces(const std::string& name
                                                          const ReplayBytes& next) {
     auto read = readReplay(name, next, kLargestWatchedReplay);
     if (std::holds_alternative<ReplayTooLong>(read)) {
-        return tooLongToWatch(name, "more than " + std::to_string(kLargestWatchedReplay >> 20) +
-                                        " MiB");
+        return tooLongToWatch(name,
+                              "more than " + std::to_string(kLargestWatchedReplay >> 20) + " MiB");
     }
     if (auto* line = std::get_if<std::string>(&read)) {
         return std::move(*line);
