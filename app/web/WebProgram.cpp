@@ -34,6 +34,7 @@ int racer_page_program(racer::WebProgram* program, const char* table);
 int racer_page_replay_size();
 void racer_page_replay_name(char* name, int nameSize);
 int racer_page_replay_piece(int offset, char* piece, int size);
+void racer_page_keep_run(int run, const char* piece, int size, int ended, const char* why);
 void racer_page_show_replay_problem(const char* title, const char* cause, const char* advice);
 }
 
@@ -51,6 +52,31 @@ std::string programTable() {
            ",\"mostRecordingBytes\":" + std::to_string(kMostRecordingBytes) + "}";
 }
 
+// A played run's recording is handed to the page to keep about this often as it grows, so that
+// a crash or a closed tab loses a second of it at most (and at once when the page is hidden).
+constexpr double kKeepEveryMs = 1000;
+
+// The recording as the game thread writes it, read by the page's thread as it grows.
+class SharedRecording final : public ReplaySink {
+  public:
+    explicit SharedRecording(std::size_t limit) : sink_(limit) {}
+
+    std::optional<std::string> write(std::string_view bytes) override {
+        const std::lock_guard lock(mutex_);
+        return sink_.write(bytes);
+    }
+    // The bytes from `offset` on.
+    [[nodiscard]] std::string from(std::size_t offset) const {
+        const std::lock_guard lock(mutex_);
+        const std::string& text = sink_.text();
+        return offset < text.size() ? text.substr(offset) : std::string{};
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    MemorySink sink_;
+};
+
 // One run of the game, from its start-up to its end: everything a first start makes anew. The
 // page's Play again replaces it with another.
 struct Run {
@@ -62,7 +88,11 @@ struct Run {
     std::optional<GameRun> game;
     // A played run is recorded into memory, for the ended page to offer; a replay is not.
     bool recorded = false;
-    MemorySink recording{kMostRecordingBytes};
+    SharedRecording recording{kMostRecordingBytes};
+    // The page's number for the run, and how much of its recording the page keeps so far.
+    int number = 0;
+    std::size_t kept = 0;
+    double keptAt = -kKeepEveryMs;
     std::atomic<bool> platformReady{false};
     // Where a replay stands, from the game thread to the page's: the newest only.
     std::mutex viewerMutex;
@@ -81,6 +111,7 @@ struct WebProgram {
     const Run* shownRun = nullptr;
     // Play again was pressed: the stopped run goes once its thread has left it.
     bool newRunAsked = false;
+    int runs = 0;
     // Built on the main thread once the first run's platform is ready; it stays for every run.
     std::optional<PageWindow> window;
 };
@@ -105,6 +136,7 @@ void runGameThread(PollSignal& signal, Run& run, RunMode mode) {
 void startRun(WebProgram& program) {
     program.run = std::make_unique<Run>();
     Run& run = *program.run;
+    run.number = ++program.runs;
     RunMode mode;
     if (program.replay) {
         mode = ReplayMode{std::move(program.replay), program.replayName, ViewerOptions{},
@@ -180,7 +212,28 @@ void showViewerStatus(WebProgram& program) {
     program.window->showViewer(viewerStatusJson(*status));
 }
 
-// Ended by the player: a recorded run's recording closes, and the page offers it.
+// What the page has not yet kept of a played run's recording, handed over: every
+// kKeepEveryMs as it grows (or at once, `now`), and with its end once it is `ended`.
+void keepRecording(Run& run, bool now, bool ended = false, const std::string& why = {}) {
+    if (!run.recorded) {
+        return;
+    }
+    const double at = emscripten_get_now();
+    if (!now && !ended && at - run.keptAt < kKeepEveryMs) {
+        return;
+    }
+    run.keptAt = at;
+    const std::string piece = run.recording.from(run.kept);
+    if (piece.empty() && !ended) {
+        return;
+    }
+    run.kept += piece.size();
+    racer_page_keep_run(run.number, piece.data(), static_cast<int>(piece.size()), ended ? 1 : 0,
+                        why.c_str());
+}
+
+// Ended by the player: a recorded run's recording closes, the page keeps the rest of it, and
+// offers it.
 void offerRecording(WebProgram& program) {
     if (!program.run->recorded) {
         program.window->setFinishRecording(nullptr);
@@ -188,7 +241,8 @@ void offerRecording(WebProgram& program) {
     }
     program.window->setFinishRecording([&run = *program.run] {
         const std::optional<std::string> failure = run.game->finish();
-        return PageWindow::Recording{run.recording.text(), failure.value_or("")};
+        keepRecording(run, true, true, failure.value_or(""));
+        return PageWindow::Recording{run.recording.from(0), failure.value_or("")};
     });
 }
 
@@ -218,6 +272,7 @@ void animationFrame(void* data) {
     program.shownRun = program.run.get();
     program.window->tick();
     showViewerStatus(program);
+    keepRecording(*program.run, false);
 }
 
 // The replay the page hands over, read and checked; nothing when there is none.
@@ -293,6 +348,12 @@ void openReplay(WebProgram& program) {
     }
 }
 
+void keepNow(WebProgram& program) {
+    if (program.run && program.shownRun == program.run.get()) {
+        keepRecording(*program.run, true);
+    }
+}
+
 // The game played anew, after a replay the page could not play.
 void playGame(WebProgram& program) {
     endRun(program);
@@ -328,5 +389,9 @@ EMSCRIPTEN_KEEPALIVE void racer_page_play_game(racer::WebProgram* program) {
 }
 EMSCRIPTEN_KEEPALIVE void racer_page_end_run(racer::WebProgram* program) {
     racer::endRun(*program);
+}
+// Called by the page's script when it is hidden or closed: the recording so far is kept now.
+EMSCRIPTEN_KEEPALIVE void racer_page_keep_now(racer::WebProgram* program) {
+    racer::keepNow(*program);
 }
 }

@@ -52,6 +52,7 @@ mergeInto(LibraryManager.library, {
       openReplay: function() { _racer_page_open_replay(program); },
       playGame: function() { _racer_page_play_game(program); },
       endRun: function() { _racer_page_end_run(program); },
+      keepNow: function() { _racer_page_keep_now(program); },
     }, PageBridge.programTable) ? 1 : 0;
   },
 
@@ -181,6 +182,14 @@ mergeInto(LibraryManager.library, {
     const bytes = PageBridge.replay.bytes.subarray(offset, offset + size);
     HEAPU8.set(bytes, piece);
     return bytes.length;
+  },
+
+  // The next piece of run `run`'s recording, copied out of the module's memory, for the page to
+  // keep; `ended` once the recording is closed, and why it is not whole, if it is not.
+  racer_page_keep_run__deps: ['$PageBridge'],
+  racer_page_keep_run: function(run, piece, size, ended, why) {
+    PageBridge.page.keepRun(run, HEAPU8.slice(piece, piece + size), ended !== 0,
+                            PageBridge.readText(why));
   },
 
   // Whether a replay's bar is shown, and where the replay stands as the program's JSON object.

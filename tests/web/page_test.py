@@ -1454,6 +1454,178 @@ def play_again(page, expected):
         raise PageError("Play again after a replay reloaded the page")
 
 
+# The page's kept runs as its storage holds them: each run's description, and its recording
+# when asked for. Read only once the page has made its database.
+STORED_RUNS = """
+((withText) => new Promise((resolve, reject) => {
+  const open = indexedDB.open('passage-racer');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const db = open.result;
+    const t = db.transaction(['runs', 'pieces']);
+    const runs = t.objectStore('runs').getAll();
+    const pieces = t.objectStore('pieces');
+    const out = [];
+    runs.onsuccess = () => {
+      let left = runs.result.length;
+      if (left === 0) { db.close(); resolve(out); }
+      for (const r of runs.result) {
+        const got = pieces.getAll(IDBKeyRange.bound([r.id, 0], [r.id, Infinity]));
+        got.onsuccess = async () => {
+          const text = withText ? await new Blob(got.result).text() : null;
+          out.push({id: r.id, size: r.size, ended: r.ended, ms: r.ms, name: r.name,
+                    startedAt: r.startedAt, text: text,
+                    stored: got.result.reduce((n, p) => n + p.byteLength, 0)});
+          if (--left === 0) { db.close(); resolve(out.sort((a, b) => a.startedAt - b.startedAt)); }
+        };
+      }
+    };
+  };
+}))"""
+
+
+def stored_runs(page, with_text=False):
+    return page.evaluate(f"{STORED_RUNS}({'true' if with_text else 'false'})")
+
+
+def verify_text(text, name, work):
+    """What the desktop's --verify says of a recording, where the program is built."""
+    if not ARGS.program:
+        return None
+    path = os.path.join(work, name)
+    with open(path, "w") as f:
+        f.write(text)
+    verified = subprocess.run([ARGS.program, "--verify", path], capture_output=True, text=True,
+                              env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+    return (verified.stdout + verified.stderr).strip()
+
+
+def runs_panel_rows(page):
+    """Opens the list of kept runs from the list of keys and reads its rows."""
+    page.press("F1")
+    page.wait_for("racer.keysPanel", "the list of keys")
+    page.evaluate("document.getElementById('keys-runs').click()")
+    page.wait_for("document.getElementById('runs-panel').open", "the list of kept runs")
+    return page.evaluate("[...document.querySelectorAll('#runs-list li .run-words')]"
+                         ".map(e => e.innerText)")
+
+
+def close_panels(page):
+    while page.evaluate("document.querySelector('dialog[open]') !== null"):
+        page.press("Escape")
+    page.wait_for("!racer.keysPanel", "the panels closed")
+
+
+def kept_runs(page, expected):
+    """Every run played on the page is kept in the browser's storage as it is played: a reload
+    mid-race leaves it, cut short where it was, to verify up to its last line; a replay dropped
+    mid-race keeps the run first, whole, and says so; the list of kept runs watches, deletes,
+    and keeps the newest within its budget."""
+    work = tempfile.mkdtemp(prefix="racer-kept-")
+    try:
+        expect_page(page, expected, [], "model 1")
+        page.press("6")
+        start_race(page, expected, keys=("6", " "))
+        for key in "66":
+            page.press(key)
+        # Kept as it is played: two pieces or more before the reload.
+        page.wait_for("Object.values(racer.kept).some(r => r.size > 0)", "the run's first piece")
+        first = list(page.evaluate("racer.kept").values())[0]
+        page.wait_for(f"racer.kept[{first['id']}].size > {first['size']}", "a later piece")
+        page.navigate()
+        page.wait_until_running()
+        # The run cut short by the reload, and this visit's own once it has begun.
+        page.wait_for(f"{STORED_RUNS}(false).then(r => r.length === 2)", "this visit's run kept")
+        runs = stored_runs(page, with_text=True)
+        if runs[0]["ended"] or runs[0]["size"] != runs[0]["stored"] or runs[0]["size"] == 0 or \
+                runs[1]["size"] != runs[1]["stored"]:
+            raise PageError(f"after a reload mid-race the page keeps {runs}")
+        print(f"  after a reload mid-race: {len(runs)} runs kept (the one cut short,"
+              f" {runs[0]['stored']} bytes, and the new visit's), {sum(r['stored'] for r in runs)}"
+              " bytes in all")
+        said = verify_text(runs[0]["text"], runs[0]["name"], work)
+        if said is not None and "the file is cut short" not in said or \
+                said is not None and "up to there match" not in said:
+            raise PageError(f"the run kept across a reload verifies as {said!r}")
+        rows = runs_panel_rows(page)
+        if len(rows) != 2 or "being played" not in rows[0] or "cut short" not in rows[1]:
+            raise PageError(f"the list of kept runs says {rows}")
+        close_panels(page)
+
+        # A replay dropped mid-race: the run is kept whole first, and the page says so.
+        expect_page(page, expected, [], "model 1 after the reload")
+        start_race(page, expected)
+        page.wait_for("Object.values(racer.kept).some(r => r.size > 0)", "the new run kept")
+        replay = run_path("selection-paging.rpl")
+        before = runs_and_visits(page)
+        page.evaluate(f"{DROP_FILE}({json.dumps(open(replay).read())}, 'selection-paging.rpl')")
+        replay_in_place(page, before, "the replay dropped mid-race")
+        page.wait_for("(e => !e.hidden && e.innerText.includes('is kept'))"
+                      "(document.getElementById('notice'))", "the word that the run is kept")
+        runs = stored_runs(page, with_text=True)
+        if len(runs) != 2 or not runs[1]["ended"] or runs[1]["size"] != runs[1]["stored"]:
+            raise PageError(f"after a replay dropped mid-race the page keeps {runs}")
+        if runs[1]["text"].count("\nend ") != 1:
+            raise PageError("the run kept as a replay opened has no closing line")
+        notice = page.evaluate("document.getElementById('notice').innerText")
+        print(f"  after a replay dropped mid-race: {len(runs)} runs kept,"
+              f" {sum(r['stored'] for r in runs)} bytes; the page said {notice!r}")
+        said = verify_text(runs[1]["text"], runs[1]["name"], work)
+        if said is not None and ": verified " not in said:
+            raise PageError(f"the run kept as a replay opened verifies as {said!r}")
+        page.wait_for("racer.replayEnded === 'matched'", "the dropped replay's end", timeout=60)
+
+        # Watched from the list: the whole run plays and matches.
+        page.press("F1")
+        page.wait_for("racer.keysPanel", "the list of keys over the replay")
+        page.evaluate("document.getElementById('keys-runs').click()")
+        page.wait_for("document.querySelectorAll('#runs-list li').length === 2", "the two runs")
+        before = runs_and_visits(page)
+        page.evaluate("document.querySelectorAll('#runs-list li')[0]"
+                      ".querySelector('button').click()")
+        replay_in_place(page, before, "the kept run watched")
+        page.wait_for("racer.replayEnded === 'matched'", "the kept run's end", timeout=60)
+
+        # Deleted from the list.
+        rows = runs_panel_rows(page)
+        page.evaluate("[...document.querySelectorAll('#runs-list li')].pop()"
+                      ".querySelector('button[aria-label^=Delete]').click()")
+        page.wait_for("document.querySelectorAll('#runs-list li').length === 1", "a run deleted")
+        if len(stored_runs(page)) != 1:
+            raise PageError(f"a deleted run stays in the storage: {stored_runs(page)}")
+        close_panels(page)
+
+        # The budget: with more runs than it keeps, a new run leaves the newest ones.
+        page.evaluate("""new Promise((resolve, reject) => {
+          const open = indexedDB.open('passage-racer');
+          open.onsuccess = () => {
+            const db = open.result;
+            const t = db.transaction(['runs', 'pieces'], 'readwrite');
+            for (let i = 0; i < 40; i++) {
+              t.objectStore('runs').add({startedAt: 1000 + i, name: 'old-' + i + '.rpl', ms: 1000,
+                                         size: 3, ended: true, why: ''}).onsuccess = e =>
+                t.objectStore('pieces').put(new Uint8Array(3), [e.target.result, 0]);
+            }
+            t.oncomplete = () => { db.close(); resolve(true); };
+            t.onerror = () => reject(t.error);
+          };
+        })""")
+        page.press_modifier("Control", CTRL, "Pause", CTRL)
+        page.wait_for("racer.ended", "the replay's end")
+        runs_before = page.evaluate("racer.runs")
+        page.evaluate("document.getElementById('play-again').click()")
+        page.wait_for(f"racer.runs > {runs_before} && Object.values(racer.kept).some("
+                      "r => !r.ended && r.size > 0)", "the new run kept")
+        page.wait_for(f"{STORED_RUNS}(false).then(r => r.length <= 30)", "the oldest runs gone")
+        runs = stored_runs(page)
+        names = [r["name"] for r in runs]
+        if len(runs) != 30 or "old-39.rpl" not in names or "old-10.rpl" in names or \
+                any(r["size"] != r["stored"] for r in runs) or runs[-1]["ended"]:
+            raise PageError(f"the budget keeps {names}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 # Web Share stubbed as a phone's browser has it: it takes files, and keeps what it was given.
 SHARE_STUB = """
 (() => {
@@ -1667,17 +1839,17 @@ def readable(page, expected):
         desk.press("F1")
         desk.wait_for("racer.keysPanel", "the list of keys")
         contrast_report(desk, "the list of keys", seen)
-        tab_through(desk, ["keys-end", "keys-open", "keys-close"], "the list of keys")
+        tab_through(desk, ["keys-end", "keys-open", "keys-runs", "keys-close"], "the list of keys")
         desk.evaluate("document.getElementById('keys-close').focus()")
         desk.press("Enter")
         desk.wait_for("!racer.keysPanel", "the list closed with Enter on its button")
         ended_and_again(desk, "the ended page")
         contrast_report(desk, "the ended page", seen)
-        want = ["play-again", "replay-download", "replay-share", "replay-choose"]
+        want = ["play-again", "replay-download", "replay-share", "replay-choose", "ended-runs"]
         tab_through(desk, want, "the ended page")
         kinds = desk.evaluate("[...document.querySelectorAll('#ended-actions > :not([hidden])')]"
                               ".map(e => e.tagName + (e.getAttribute('href') ? ' href' : ''))")
-        if kinds != ["BUTTON", "A href", "BUTTON", "BUTTON"]:
+        if kinds != ["BUTTON", "A href", "BUTTON", "BUTTON", "BUTTON"]:
             raise PageError(f"the ended page's controls are {kinds}: buttons must be buttons")
         # A replay's bar, playing and ended; Enter presses the control in focus.
         open_replay(desk, run_path(LEVELS_RUN))
@@ -1783,7 +1955,7 @@ CASES = {f.__name__: f for f in
           ctrl_break_countdown, browser_keys, hidden_page, no_test_object, pixel_ratios,
           full_screen_bursts, touch_pad, game_pad, game_pad_other_layout, replays, keys_guide,
           keys_guide_touch, play_again, share, file_handler, readable, viewer_speed,
-          viewer_seek, viewer_step, viewer_end, damaged_files)}
+          viewer_seek, viewer_step, viewer_end, damaged_files, kept_runs)}
 
 
 def main():

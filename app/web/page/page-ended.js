@@ -2,10 +2,11 @@
 // download (with why it is not whole, if it is not) and, where the browser shares files, to
 // share, and a replay file to open.
 
-export function makeEndedPage({ game, observer, chooser }) {
+export function makeEndedPage({ game, observer, chooser, runsButton }) {
   const element = document.getElementById("ended");
   const actions = document.getElementById("ended-actions");
   const note = document.getElementById("ended-note");
+  const kept = document.getElementById("ended-kept");
   let link = null;
 
   const offer = function (file, why) {
@@ -56,7 +57,8 @@ export function makeEndedPage({ game, observer, chooser }) {
         note.hidden = false;
       }
     }
-    actions.append(...chooser("replay-choose", "replay-file", "Open a replay\u2026"));
+    actions.append(...chooser("replay-choose", "replay-file", "Open a replay\u2026"),
+                   runsButton("ended-runs"));
   };
 
   return {
@@ -74,10 +76,16 @@ export function makeEndedPage({ game, observer, chooser }) {
         file = new File([recording], `passage-racer-${stamp}.rpl`, { type: "text/plain" });
       }
       offer(file, why);
+      kept.hidden = true;
       element.hidden = false;
       observer.note("ended");
       document.getElementById("play-again").focus();
     },
     hide() { element.hidden = true; },
+    // Where the run is kept, once it is.
+    setKept(words) {
+      kept.textContent = words;
+      kept.hidden = false;
+    },
   };
 }

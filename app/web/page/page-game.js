@@ -2,7 +2,8 @@
 // the page hands the module as `page`. It makes each part of the page once the game starts,
 // hands each what it needs, and passes the game's calls on to the part they concern.
 
-import { makeScreen, placeAt, pixelRatio, deviceSize } from "./page-screen.js";
+import { makeScreen, pixelRatio, deviceSize } from "./page-screen.js";
+import { openPanel } from "./page-panel.js";
 import { makeFullScreen } from "./page-full-screen.js";
 import { listenToKeys, focusKeys } from "./page-keyboard.js";
 import { makeTouchPad } from "./page-touch-pad.js";
@@ -11,11 +12,29 @@ import { makeKeys } from "./page-keys.js";
 import { makeReplayBar } from "./page-replay-bar.js";
 import { makeEndedPage } from "./page-ended.js";
 
-export function makeGamePage({ observer, failure, replays, onFirstPicture }) {
+const minutesOf = function (ms) {
+  const s = Math.round(ms / 1000);
+  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`;
+};
+
+export function makeGamePage({ observer, failure, replays, keptRuns, runsButton, notice,
+                               onFirstPicture, onPanels }) {
   let table = null;
   let parts = null;
   let guides = [[], []];
   let room = null;
+  let game = null;
+  let program = null;
+  // The run that goes ends because the player opened a file: the page says that it is kept.
+  let endingForFile = false;
+
+  // While any panel of the page is open, the game holds.
+  const panelsChanged = function () {
+    if (game) {
+      game.hold(openPanel() !== null);
+    }
+  };
+  onPanels(panelsChanged);
 
   // A key or a touch of the pad went to the game.
   const noteKey = () => observer.note("key");
@@ -28,18 +47,21 @@ export function makeGamePage({ observer, failure, replays, onFirstPicture }) {
     });
   };
 
-  const start = function (game, protocol) {
+  const start = function (gameSide, protocol) {
+    game = gameSide;
     table = protocol;
     const canvas = document.getElementById("screen");
     const screen = makeScreen({ canvas, frame: table.frame, observer });
     observer.note("started", { game, canvas, context: screen.context, replaying: false });
     const pad = makeTouchPad({ touchKeys: table.touchKeys, game, observer, onKey: noteKey });
-    const ended = makeEndedPage({ game, observer, chooser: replays.chooser });
-    // What the list of keys offers besides the keys: a replay to open, and while a run goes,
-    // its end, asked first so that a stray tap costs nothing.
+    const ended = makeEndedPage({ game, observer, chooser: replays.chooser, runsButton });
+    // What the list of keys offers besides the keys: a replay to open, the kept runs, and
+    // while a run goes, its end, asked first so that a stray tap costs nothing.
     const actions = function () {
-      const offered = [{ make: () => replays.chooser("keys-open", "keys-file",
-                                                     "Open a replay\u2026")[0] }];
+      const offered = [
+        { make: () => replays.chooser("keys-open", "keys-file", "Open a replay\u2026")[0] },
+        { make: () => runsButton("keys-runs") },
+      ];
       if (!ended.shown) {
         offered.unshift({
           id: "keys-end", label: "End the game\u2026", act: () => game.end(),
@@ -49,7 +71,7 @@ export function makeGamePage({ observer, failure, replays, onFirstPicture }) {
       }
       return offered;
     };
-    const keys = makeKeys({ game, observer, actions });
+    const keys = makeKeys({ observer, actions, onPanel: panelsChanged });
     keys.setGuide(...guides);
     const bar = makeReplayBar({
       bar: table.bar, game, observer, onKey: noteKey, openKeys: () => keys.setOpen(true),
@@ -58,20 +80,56 @@ export function makeGamePage({ observer, failure, replays, onFirstPicture }) {
     parts = { screen, pad, ended, keys, bar, fullScreen: makeFullScreen() };
     listenToKeys({ game, keyFlags: table.keyFlags, pageKeys: [keys.pageKey, focusKeys],
                    onKey: noteKey });
-    // Nobody watching, nothing spent: a hidden page holds the game as Pause does.
+    // Nobody watching, nothing spent: a hidden page holds the game as Pause does. What it has
+    // recorded so far is kept at once, before the browser may end the page.
     const visibility = function () {
+      if (document.hidden && program) {
+        program.keepNow();
+      }
       game.visibility(document.hidden);
       observer.note("hidden", document.hidden);
     };
     document.addEventListener("visibilitychange", visibility);
+    window.addEventListener("pagehide", () => program && program.keepNow());
     visibility();
     keys.setTouch(pad.shown);
     return pad.shown;
   };
 
   return {
-    // The program's side, as it starts: true when a replay comes before any played run.
-    program: (calls, programTable) => replays.connect(calls, programTable),
+    // The program's side, as it starts: true when a replay comes before any played run. A run
+    // that a file opened ends is kept, and the page says so.
+    program(calls, programTable) {
+      const forFile = (call) => function () {
+        endingForFile = true;
+        try {
+          call();
+        } finally {
+          endingForFile = false;
+        }
+      };
+      program = calls;
+      return replays.connect({ ...calls, openReplay: forFile(calls.openReplay),
+                               endRun: forFile(calls.endRun) }, programTable);
+    },
+    // The next piece of a run's recording, to keep; once it has ended, the ended page says
+    // where it is kept.
+    keepRun(number, bytes, ended, why) {
+      const told = endingForFile;
+      keptRuns.keep(number, bytes, ended, why).then(function (run) {
+        if (!ended) {
+          return;
+        }
+        const where = run ? `This run (${minutesOf(run.ms)}) is kept on this browser: Kept ` +
+          "runs lists it." : `This run could not be kept on this browser (${keptRuns.failure}): ` +
+          "download it to keep it.";
+        parts.ended.setKept(where);
+        if (told) {
+          notice.say(run ? `The run you were playing (${minutesOf(run.ms)}) is kept: Kept runs ` +
+            "lists it." : where);
+        }
+      });
+    },
     takeReplay: () => replays.take(),
     replayProblem: (title, cause, advice) => replays.refuse(title, cause, advice),
     keyGuide(keys, viewerKeys) {
@@ -140,6 +198,7 @@ export function makeGamePage({ observer, failure, replays, onFirstPicture }) {
 
     // A new run starts: the page shows the game again, from its start, as at the first.
     runStarted() {
+      openPanel()?.hide();
       const { screen, ended } = parts;
       ended.hide();
       failure.hide();

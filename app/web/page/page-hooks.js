@@ -29,7 +29,7 @@ function testObserver() {
         padShown: false, pads: 0, replaying, replayEnded: null,
         keysPanel: false, runs: 1, playAgainAt: null, newRunPictureAt: null,
         // A replay's status as the bar last showed it, and the seeks its timeline sent.
-        viewer: null, barSeeks: 0,
+        viewer: null, barSeeks: 0, kept: {}, keptFailed: null,
         runtimeAt,
         // The game thread's polls now, also while the page draws nothing (hidden, say).
         livePolls: () => game.polls(),
@@ -91,6 +91,9 @@ function testObserver() {
     replaying(on) { racer.replaying = on; },
     viewerAgain() { racer.replayEnded = null; },
     barSeek() { racer.barSeeks++; },
+    // The runs kept so far this visit, by id, as last written, and why keeping failed.
+    kept(run) { racer.kept[run.id] = run; },
+    keptFailed(why) { racer.keptFailed = why; },
   };
   return {
     note(name, detail) {

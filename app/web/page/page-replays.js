@@ -1,22 +1,43 @@
-// Replay files a player opens: chosen with a button, dropped anywhere on the page, or opened
-// with the installed page (its manifest's file handler). The file is read here and handed to the
-// game in its memory, a piece at a time, without a reload and without any storage in between, so
-// that every file up to the program's limit opens. The run that is going ends first, as the
-// player's own end does; a file that cannot be played is told, alone on the page.
+// Replay files a player opens: chosen with a button, dropped anywhere on the page, opened with
+// the installed page (its manifest's file handler), or a kept run to watch. The file is read
+// here and handed to the game in its memory, a piece at a time, without a reload and without a
+// size quota in between, so that every file up to the program's limit opens. The run that is
+// going ends first, as the player's own end does (and is kept); a file that cannot be played is
+// told, alone on the page. A file chosen before the game runs waits in the browser's storage
+// too, so that a reload meanwhile (the page's own, or a Retry) keeps it.
 
-export function makeReplays({ failure }) {
+export function makeReplays({ failure, store, offerRuns }) {
   let program = null;
   let limits = null;
   // The file read and not yet taken by the game, and reads under way.
   let pending = null;
   let reading = 0;
+  // The program was told that a replay comes, and waits for it before it plays.
+  let promised = false;
 
   // The run that is going ends first (it is no longer seen), then the page says why.
   const refuse = function (title, cause, advice) {
+    promised = false;
+    store.dropPending().catch(() => {});
     if (program) {
       program.endRun();
     }
     failure.show({ title, cause, advice, actions: offers() });
+  };
+
+  // The file goes to the game once it runs; a read that brought none lets a promised game play.
+  const deliver = function () {
+    if (!program) {
+      return;
+    }
+    if (pending !== null) {
+      promised = false;
+      failure.hide();
+      program.openReplay();
+    } else if (promised && reading === 0) {
+      promised = false;
+      program.playGame();
+    }
   };
   const CANNOT = "Passage Racer cannot play this replay.";
 
@@ -35,7 +56,8 @@ export function makeReplays({ failure }) {
         location.reload();
       }
     });
-    return [...chooser("failure-open", "failure-file", "Open another replay\u2026"), play];
+    return [...chooser("failure-open", "failure-file", "Open another replay\u2026"), play,
+            offerRuns()];
   };
 
   const open = async function (file) {
@@ -57,11 +79,22 @@ export function makeReplays({ failure }) {
       reading--;
     }
     pending = { name: file.name, bytes };
-    if (program) {
-      failure.hide();
-      program.openReplay();
+    if (!program) {
+      // Kept across a reload that may come before the game runs.
+      store.keepPending(pending).catch(() => {});
     }
+    deliver();
   };
+
+  // A file chosen before a reload.
+  reading++;
+  store.pending().catch(() => undefined).then(function (kept) {
+    reading--;
+    if (kept && pending === null) {
+      pending = kept;
+    }
+    deliver();
+  });
 
   // A file chooser for replays, and the button that opens it.
   const chooser = function (buttonId, inputId, label) {
@@ -117,19 +150,22 @@ export function makeReplays({ failure }) {
 
   return {
     chooser, open, refuse,
-    // The program has started: a file read meanwhile plays first. True when one is coming.
+    // The program has started: a file read meanwhile plays first. True when one is coming,
+    // and the program then waits for it.
     connect(calls, table) {
       program = calls;
       limits = table;
-      if (pending !== null) {
-        setTimeout(() => program.openReplay(), 0);
+      promised = pending !== null || reading > 0;
+      if (promised) {
+        setTimeout(deliver, 0);
       }
-      return pending !== null || reading > 0;
+      return promised;
     },
     // The file handed over to the game, which reads it from here: {name, bytes}, or null.
     take() {
       const file = pending;
       pending = null;
+      store.dropPending().catch(() => {});
       return file;
     },
   };

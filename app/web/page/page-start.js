@@ -9,6 +9,10 @@ import { makeLoading } from "./page-loading.js";
 import { makeFailure } from "./page-failure.js";
 import { makeReplays } from "./page-replays.js";
 import { makeGamePage } from "./page-game.js";
+import { openStore } from "./page-store.js";
+import { makeKeptRuns, MOST_RUNS, MOST_BYTES } from "./page-kept-runs.js";
+import { makeRunsPanel } from "./page-runs-panel.js";
+import { makeNotice } from "./page-notice.js";
 import {
   SERVICE_WORKER, takeReloadMark, reloadOnce, listenToWorker, newestActive, takeNewerBuild,
 } from "./page-service-worker.js";
@@ -24,7 +28,27 @@ document.documentElement.dataset.page = "started";
 const observer = observerFor(location);
 const loading = makeLoading({ observer });
 const failure = makeFailure();
-const replays = makeReplays({ failure });
+const store = openStore();
+const keptRuns = makeKeptRuns({ store, observer });
+// The kept runs' list holds the game while it is open, as the list of keys does: the game's
+// page says how, once it runs.
+let panelsChanged = () => {};
+let replays = null;
+const runsPanel = makeRunsPanel({
+  keptRuns, watch: (file) => replays.open(file), onPanel: () => panelsChanged(),
+  budget: { runs: MOST_RUNS, bytes: MOST_BYTES },
+});
+// A button that opens the list of kept runs.
+const runsButton = function (id) {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.id = id;
+  button.className = "control";
+  button.textContent = "Kept runs\u2026";
+  button.addEventListener("click", () => runsPanel.show());
+  return button;
+};
+replays = makeReplays({ failure, store, offerRuns: () => runsButton("failure-runs") });
 // The scripts that the game's threads were started from: the thread's own script where the
 // toolchain makes one, otherwise the main script again.
 const threadScripts = [];
@@ -242,7 +266,11 @@ function loadGame() {
   const settings = {
     canvas: document.getElementById("screen"),
     // The page as the game's side sees it.
-    page: makeGamePage({ observer, failure, replays, onFirstPicture: () => loading.end() }),
+    page: makeGamePage({
+      observer, failure, replays, keptRuns, runsButton, notice: makeNotice(),
+      onFirstPicture: () => loading.end(),
+      onPanels: (changed) => { panelsChanged = changed; },
+    }),
     // The module from the bytes the page read.
     instantiateWasm(imports, receiveInstance) {
       moduleBytes.then((bytes) => WebAssembly.instantiate(bytes, imports)).then(

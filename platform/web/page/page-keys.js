@@ -4,20 +4,26 @@
 // who has no keyboard (`actions`: open a replay, end the game), so that a finger reaches all a
 // keyboard does through the Keys button.
 
+import { makePanel, openPanel } from "./page-panel.js";
+
 const SEEN = "passage-racer-keys-seen";
 
-export function makeKeys({ game, observer, actions }) {
+export function makeKeys({ observer, actions, onPanel }) {
   const line = document.getElementById("keys-line");
   const button = document.getElementById("keys-button");
-  const panel = document.getElementById("keys-panel");
   const closeButton = document.getElementById("keys-close");
   const confirm = document.getElementById("keys-confirm");
   let guide = [];
   let viewerGuide = [];
   let lineGone = false;
-  let open = false;
-  let returnTo = null;
   let touch = false;
+  const panel = makePanel({
+    dialog: document.getElementById("keys-panel"), closeButton,
+    onChange(open) {
+      observer.note("keysPanel", open);
+      onPanel(open);
+    },
+  });
 
   // The list as one line: "Choose a car with 4 and 6, race with Space, ...", in the touch
   // pad's names where the pad is shown.
@@ -112,51 +118,26 @@ export function makeKeys({ game, observer, actions }) {
   };
 
   const setOpen = function (wanted) {
-    if (open === wanted) {
+    if (!wanted) {
+      panel.hide();
       return;
     }
-    open = wanted;
-    if (open) {
-      fill(document.getElementById("keys-rows"), guide);
-      fill(document.getElementById("viewer-keys-rows"), viewerGuide);
-      document.getElementById("keys-note").textContent = touch
-        ? "The game holds while this list is open. A tap outside it closes it."
-        : "The game holds while this list is open. F1 or Escape closes it.";
-      showActions();
-      returnTo = document.activeElement;
-      panel.showModal();
-      closeButton.focus();
-    } else {
-      panel.close();
+    if (panel.open) {
+      return;
     }
-    observer.note("keysPanel", open);
-    game.hold(open);
-    if (!open && returnTo && returnTo.focus && document.contains(returnTo)) {
-      returnTo.focus();
-    }
+    fill(document.getElementById("keys-rows"), guide);
+    fill(document.getElementById("viewer-keys-rows"), viewerGuide);
+    document.getElementById("keys-note").textContent = touch
+      ? "The game holds while this list is open. A tap outside it closes it."
+      : "The game holds while this list is open. F1 or Escape closes it.";
+    showActions();
+    panel.show();
   };
   button.addEventListener("click", () => setOpen(true));
-  closeButton.addEventListener("click", () => setOpen(false));
-  // A tap or click outside the panel closes it: on its backdrop, the event's target is the
-  // panel itself, outside its box.
-  panel.addEventListener("click", function (event) {
-    if (event.target !== panel) {
-      return;
-    }
-    const r = panel.getBoundingClientRect();
-    if (event.clientX < r.left || event.clientX > r.right || event.clientY < r.top ||
-        event.clientY > r.bottom) {
-      setOpen(false);
-    }
-  });
-  // Closed by the browser (Escape where the page's key handler has not seen it).
-  panel.addEventListener("close", function () {
-    setOpen(false);
-  });
   document.addEventListener("pointerdown", dismissLine, true);
 
   return {
-    get open() { return open; },
+    get open() { return panel.open; },
     setOpen,
     dismissLine,
     setGuide(keys, viewerKeys) {
@@ -166,20 +147,25 @@ export function makeKeys({ game, observer, actions }) {
     setTouch(on) { touch = on; },
 
     // The page's own keys, before the game's: the first of them sends the keys line away, F1
-    // opens and closes the list, and while the list is open the keys are the page's (Escape
-    // closes it, Tab moves between its controls) and not the game's. True when the game is
-    // not to see the key.
+    // opens the list and closes any panel, and while a panel is open the keys are the page's
+    // (Escape closes it, Tab moves between its controls) and not the game's. True when the
+    // game is not to see the key.
     pageKey(event) {
       dismissLine();
+      const open = openPanel();
       if (event.key === "F1") {
         event.preventDefault();
-        setOpen(!open);
+        if (open) {
+          open.hide();
+        } else {
+          setOpen(true);
+        }
         return true;
       }
       if (open) {
         if (event.key === "Escape") {
           event.preventDefault();
-          setOpen(false);
+          open.hide();
         }
         return true;
       }
