@@ -212,6 +212,9 @@ class Page:
         # The sessions of the targets attached to the page (its workers), once asked for with
         # Target.setAutoAttach: (sessionId, targetInfo).
         self.attached = []
+        # The file inputs whose chooser the page opened, once asked for with
+        # Page.setInterceptFileChooserDialog: their backend node ids.
+        self.file_choosers = []
         try:
             self.host = host if host is not None else IsolatingHost(folder)
             self.url = url or self.host.url
@@ -306,6 +309,8 @@ class Page:
         elif method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "assert"):
             args = [str(a.get("value", a.get("description", ""))) for a in params.get("args", [])]
             self.troubles.append("console: " + " ".join(args))
+        elif method == "Page.fileChooserOpened":
+            self.file_choosers.append(params["backendNodeId"])
         elif method == "Target.attachedToTarget":
             self.attached.append((params["sessionId"], params["targetInfo"]))
         elif method == "Page.frameNavigated" and not params["frame"].get("parentId"):

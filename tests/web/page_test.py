@@ -1626,6 +1626,269 @@ def kept_runs(page, expected):
         shutil.rmtree(work, ignore_errors=True)
 
 
+# A player's hand ------------------------------------------------------------------------------
+
+# Every control the player can reach now (inside the open panel, where one is open): its name,
+# whether the element at its centre is the control itself, what lies there otherwise, and its
+# size in CSS pixels. A control in a panel that scrolls is scrolled into view first, as a player
+# would.
+CONTROLS = """
+(() => {
+  const panels = [...document.querySelectorAll('dialog[open]')];
+  const scope = panels.length ? panels[panels.length - 1] : document.body;
+  const out = [];
+  for (const e of scope.querySelectorAll('button, a[href], input:not([type=file])')) {
+    if (!e.checkVisibility({checkVisibilityCSS: true}) || e.getClientRects().length === 0) continue;
+    e.scrollIntoView({block: 'nearest', inline: 'nearest'});
+    const r = e.getBoundingClientRect();
+    const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+    const name = e.id || e.getAttribute('aria-label') || e.textContent.trim();
+    out.push({name: name, hit: hit !== null && (hit === e || e.contains(hit)),
+              over: hit ? (hit.id || hit.className || hit.tagName) : null,
+              w: r.width, h: r.height});
+  }
+  return out;
+})()
+"""
+
+
+def controls_report(page, state, seen):
+    """Every control the player can reach lies under nothing, and is a finger's target."""
+    for c in page.evaluate(CONTROLS):
+        if not c["hit"]:
+            raise PageError(f"{state}: {c['name']} lies under {c['over']}")
+        if c["w"] < 44 or c["h"] < 44:
+            raise PageError(f"{state}: {c['name']} is {c['w']:.0f}x{c['h']:.0f} CSS pixels,"
+                            " smaller than a finger's 44x44")
+        seen.append((min(c["w"], c["h"]), f"{c['name']} ({c['w']:.0f}x{c['h']:.0f}) in {state}"))
+
+
+def tap_at(page, x, y):
+    page.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+    page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+def tap(page, selector):
+    """A finger's tap at the centre of the control, scrolled into view first."""
+    x, y = page.evaluate(f"(e => {{ e.scrollIntoView({{block: 'nearest'}});"
+                         " const r = e.getBoundingClientRect();"
+                         " return [r.x + r.width / 2, r.y + r.height / 2]; })"
+                         f"(document.querySelector({selector!r}))")
+    tap_at(page, x, y)
+
+
+def outside_panel(page):
+    """A point of the page outside the open panel."""
+    return page.evaluate("(d => { const r = d.getBoundingClientRect();"
+                         " return r.y > 20 ? [r.x + r.width / 2, r.y / 2]"
+                         " : [r.x / 2, r.y + r.height / 2]; })"
+                         "([...document.querySelectorAll('dialog[open]')].pop())")
+
+
+LAYOUTS = [
+    # what, width, height, a phone's or a tablet's touch screen
+    ("a laptop", 1280, 800, False),
+    ("a phone held upright", 390, 844, True),
+    ("a phone on its side", 844, 390, True),
+    ("a tablet", 820, 1180, True),
+]
+
+
+def on_layout(page, width, height, touch):
+    if touch:
+        page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=2, mobile=True)
+        page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    else:
+        page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=1, mobile=False)
+        page.call("Emulation.setTouchEmulationEnabled", enabled=False)
+    page.evaluate("localStorage.clear()")
+    page.navigate()
+    page.wait_until_running()
+    if touch:
+        page.wait_for("racer.padShown", "the touch pad")
+    frames = page.evaluate("racer.frames")
+    page.wait_for(f"racer.frames > {frames} + 2", "the page laid out")
+
+
+def open_keys(page, touch):
+    if touch:
+        tap(page, "#keys-button")
+    else:
+        page.press("F1")
+    page.wait_for("racer.keysPanel", "the list of keys")
+
+
+def controls_everywhere(page, expected):
+    """In every layout, with and without the pad, the keys line, the list of keys, the kept
+    runs, a replay's bar playing and ended, the ended page and a failure, the element at the
+    centre of every control the player can reach is that control, and every control is at least
+    44x44 CSS pixels. Every panel closes by a tap or click outside it, by its button, by Escape
+    and by F1."""
+    seen = []
+    replay = open(run_path("selection-paging.rpl")).read()
+    closings = ["outside", "button", "Escape", "F1"]
+    for what, width, height, touch in LAYOUTS:
+        on_layout(page, width, height, touch)
+        if touch and page.evaluate("document.getElementById('keys-button').hidden"):
+            raise PageError(f"on {what} a finger has no Keys button to reach")
+        controls_report(page, f"{what}, the first visit", seen)
+        if not touch:
+            for _ in range(4):
+                page.press_modifier("Alt", ALT, "Enter", ALT)
+            page.wait_for("racer.mode === 4 && !document.getElementById('keys-button').hidden",
+                          "the window mode")
+            controls_report(page, f"{what}, the window mode", seen)
+        for panel in ("the list of keys", "the kept runs"):
+            open_keys(page, touch)
+            if panel == "the kept runs":
+                page.evaluate("document.getElementById('keys-runs').click()")
+                page.wait_for("document.getElementById('runs-panel').open", panel)
+            controls_report(page, f"{what}, {panel} open", seen)
+            # Closed each way in turn, and a finger's way on a touch screen.
+            closing = "outside" if touch else closings.pop(0) if closings else "Escape"
+            if closing == "outside":
+                x, y = outside_panel(page)
+                if touch:
+                    tap_at(page, x, y)
+                else:
+                    for kind in ("mousePressed", "mouseReleased"):
+                        page.call("Input.dispatchMouseEvent", type=kind, x=x, y=y,
+                                  button="left", clickCount=1)
+            elif closing == "button":
+                page.evaluate("[...document.querySelectorAll('dialog[open]')].pop()"
+                              ".querySelector('#keys-close, #runs-close').click()")
+            else:
+                page.press(closing)
+            page.wait_for("document.querySelector('dialog[open]') === null ||"
+                          " document.querySelectorAll('dialog[open]').length === 1 &&"
+                          f" {'true' if panel == 'the kept runs' else 'false'}",
+                          f"{panel} closed by {closing} on {what}")
+            close_panels(page)
+        before = runs_and_visits(page)
+        page.evaluate(f"{DROP_FILE}({json.dumps(replay)}, 'selection-paging.rpl')")
+        replay_in_place(page, before, f"a replay on {what}")
+        frames = page.evaluate("racer.frames")
+        page.wait_for(f"racer.frames > {frames} + 2", "the bar laid out")
+        controls_report(page, f"{what}, a replay playing", seen)
+        page.press("End")
+        settled(page, "v.ended", f"the replay's end on {what}")
+        controls_report(page, f"{what}, a replay ended", seen)
+        page.press_modifier("Control", CTRL, "Pause", CTRL)
+        page.wait_for("racer.ended", "the ended page")
+        controls_report(page, f"{what}, the ended page", seen)
+        page.evaluate(f"{DROP_FILE}({json.dumps('x' * 40)}, 'noise.rpl')")
+        page.wait_for("!document.getElementById('failure').hidden", "the failure")
+        controls_report(page, f"{what}, a file that is no replay", seen)
+    page.call("Emulation.clearDeviceMetricsOverride")
+    seen.sort()
+    print(f"  {len(seen)} controls read; the smallest: {seen[0][1]}")
+
+
+def touch_everything(page, expected):
+    """On a phone, held upright and on its side, a finger alone does all a keyboard does:
+    choose a car, start, steer, pause, change the display, open and close the list of keys, end
+    the game (asked first), download and share the run, open a replay, watch it with the bar,
+    play again, and watch a kept run."""
+    downloads = tempfile.mkdtemp(prefix="racer-downloads-")
+    try:
+        with Page(ARGS.page, 800, 600, before_load=[SHARE_STUB]) as phone:
+            phone.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+            phone.call("Page.setInterceptFileChooserDialog", enabled=True)
+            for what, width, height in PHONES:
+                on_layout(phone, width, height, True)
+                runs = phone.evaluate("racer.runs")
+                expect_page(phone, expected, [], f"model 1 on {what}")
+                tap(phone, ".pad button[aria-label='6']")
+                expect_page(phone, expected, ["6"], f"model 2 at a tap on {what}")
+                tap(phone, ".pad button[aria-label='Space']")
+                changes = phone.evaluate("racer.changes")
+                phone.wait_for(f"racer.changes > {changes} + 30", "the race", timeout=15)
+                keys = phone.evaluate("racer.keysDown()")
+                tap(phone, ".pad button[aria-label='8']")
+                phone.wait_for(f"racer.keysDown() > {keys}", "a tap on 8 steering")
+                tap(phone, ".pad button[aria-label='Pause']")
+                phone.wait_for("racer.paused", "the pad's Pause")
+                tap(phone, ".pad button[aria-label='2']")
+                phone.wait_for("!racer.paused", "the pause ended by a tap")
+                mode = phone.evaluate("racer.mode")
+                tap(phone, ".pad button[aria-label='Display']")
+                phone.wait_for(f"racer.mode !== {mode}", "the display changed by a tap")
+                # The list of keys, opened and closed by taps; the game held meanwhile.
+                tap(phone, "#keys-button")
+                phone.wait_for("racer.keysPanel", f"the list of keys at a tap on {what}")
+                live_polls_standing_still(phone, "the game held by the list of keys")
+                tap_at(phone, *outside_panel(phone))
+                phone.wait_for("!racer.keysPanel", "the list closed by a tap outside it")
+                # The end, asked first: Keep playing changes nothing.
+                tap(phone, "#keys-button")
+                phone.wait_for("racer.keysPanel", "the list of keys")
+                tap(phone, "#keys-end")
+                phone.wait_for("!document.getElementById('keys-confirm').hidden", "the question")
+                tap(phone, "#keys-no")
+                phone.wait_for("document.getElementById('keys-confirm').hidden", "no end")
+                if phone.evaluate("racer.ended"):
+                    raise PageError("Keep playing ended the game")
+                tap(phone, "#keys-end")
+                tap(phone, "#keys-yes")
+                phone.wait_for("racer.ended && !racer.keysPanel", f"the end at a tap on {what}")
+                # The run's replay: downloaded and shared by taps.
+                before = set(os.listdir(downloads))
+                tap(phone, "#replay-download")
+                deadline = time.monotonic() + 10
+                while not [n for n in set(os.listdir(downloads)) - before if n.endswith(".rpl")]:
+                    if time.monotonic() > deadline:
+                        raise PageError(f"a tap on Download saved nothing on {what}")
+                    time.sleep(0.05)
+                tap(phone, "#replay-share")
+                phone.wait_for("globalThis.sharedFiles.length > 0", f"the run shared on {what}")
+                # A replay opened by a tap, watched with the bar's controls.
+                tap(phone, "#replay-choose")
+                deadline = time.monotonic() + 10
+                while not phone.file_choosers:
+                    if time.monotonic() > deadline:
+                        raise PageError(f"a tap on Open a replay opened no chooser on {what}")
+                    phone.evaluate("true")
+                before = runs_and_visits(phone)
+                phone.call("DOM.setFileInputFiles", files=[run_path("selection-paging.rpl")],
+                           backendNodeId=phone.file_choosers.pop())
+                replay_in_place(phone, before, f"a replay opened by a tap on {what}")
+                tap(phone, "#viewer-play")
+                settled(phone, "v.paused", "the replay paused by a tap")
+                tap(phone, "#viewer-step")
+                tap(phone, "#viewer-faster")
+                settled(phone, "v.speed !== '1x'", "the replay faster by a tap")
+                tap(phone, "#viewer-play")
+                settled(phone, "v.ended", "the replay's end", timeout=60)
+                tap(phone, "#viewer-again")
+                settled(phone, "!v.ended", "the replay again at a tap")
+                # Ended from the list of keys, then the game again.
+                tap(phone, "#viewer-keys")
+                phone.wait_for("racer.keysPanel", "the list of keys over the replay")
+                tap(phone, "#keys-end")
+                tap(phone, "#keys-yes")
+                phone.wait_for("racer.ended", "the replay ended by taps")
+                # A kept run watched by taps.
+                tap(phone, "#ended-runs")
+                phone.wait_for("document.querySelectorAll('#runs-list li').length > 0",
+                               "the kept runs")
+                before = runs_and_visits(phone)
+                tap(phone, "#runs-list li button")
+                replay_in_place(phone, before, f"a kept run watched by a tap on {what}")
+                tap(phone, "#viewer-keys")
+                phone.wait_for("racer.keysPanel", "the list of keys")
+                tap(phone, "#keys-end")
+                tap(phone, "#keys-yes")
+                phone.wait_for("racer.ended", "the kept run ended by taps")
+                tap(phone, "#play-again")
+                phone.wait_for(f"racer.runs > {runs} + 2 && !racer.replaying &&"
+                               " racer.newRunPictureAt !== null", "the game again at a tap")
+                expect_page(phone, expected, [], f"model 1 again on {what}")
+    finally:
+        shutil.rmtree(downloads, ignore_errors=True)
+
+
 # Web Share stubbed as a phone's browser has it: it takes files, and keeps what it was given.
 SHARE_STUB = """
 (() => {
@@ -1649,7 +1912,7 @@ def share(page, expected):
     ended_and_again(page, "without Web Share")
     offered = page.evaluate("[...document.querySelectorAll('#ended-actions > :not([hidden])')]"
                             ".map(e => e.id)")
-    if offered != ["play-again", "replay-download", "replay-choose"]:
+    if offered != ["play-again", "replay-download", "replay-choose", "ended-runs"]:
         raise PageError(f"without Web Share the ended page offers {offered}")
     with Page(ARGS.page, 800, 600, before_load=[SHARE_STUB]) as sharing:
         sharing.wait_until_running()
@@ -1658,7 +1921,8 @@ def share(page, expected):
         ended_and_again(sharing, "with Web Share")
         offered = sharing.evaluate("[...document.querySelectorAll('#ended-actions >"
                                    " :not([hidden])')].map(e => e.id)")
-        if offered != ["play-again", "replay-download", "replay-share", "replay-choose"]:
+        if offered != ["play-again", "replay-download", "replay-share", "replay-choose",
+                       "ended-runs"]:
             raise PageError(f"with Web Share the ended page offers {offered}")
         sharing.evaluate("document.getElementById('replay-share').click()")
         shared = sharing.wait_for("globalThis.sharedFiles.length && globalThis.sharedFiles",
@@ -1832,10 +2096,17 @@ def readable(page, expected):
         desk.wait_for("racer.mode === 4 && !document.getElementById('keys-button').hidden",
                       "the Keys button in the window mode")
         contrast_report(desk, "the window mode", seen)
+        # Tab reaches the Keys button, and the game sees none of it; Enter presses it.
+        keys = desk.evaluate("racer.keysDown()")
+        tab_through(desk, ["keys-button"], "the window mode")
+        if desk.evaluate("racer.keysDown()") != keys:
+            raise PageError("Tab went to the game in the window mode")
         desk.evaluate("document.getElementById('keys-button').focus()")
-        ring = desk.evaluate(FOCUS_RING)
-        if ring["id"] != "keys-button" or ring["style"] == "none" or ring["width"] < 2:
-            raise PageError(f"the Keys button has no visible focus ring: {ring}")
+        desk.press("Enter")
+        desk.wait_for("racer.keysPanel", "the list opened by Enter on the Keys button")
+        desk.press("Escape")
+        desk.wait_for("!racer.keysPanel && document.activeElement.id === 'keys-button'",
+                      "the list closed, the focus back on the Keys button")
         desk.press("F1")
         desk.wait_for("racer.keysPanel", "the list of keys")
         contrast_report(desk, "the list of keys", seen)
@@ -1955,7 +2226,8 @@ CASES = {f.__name__: f for f in
           ctrl_break_countdown, browser_keys, hidden_page, no_test_object, pixel_ratios,
           full_screen_bursts, touch_pad, game_pad, game_pad_other_layout, replays, keys_guide,
           keys_guide_touch, play_again, share, file_handler, readable, viewer_speed,
-          viewer_seek, viewer_step, viewer_end, damaged_files, kept_runs)}
+          viewer_seek, viewer_step, viewer_end, damaged_files, kept_runs,
+          controls_everywhere, touch_everything)}
 
 
 def main():

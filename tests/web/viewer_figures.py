@@ -3,7 +3,8 @@
 
     viewer_figures.py [--profile] PAGE_FOLDER REPLAY [SEEKS]
 
-Opens REPLAY on the page as a player does, pauses it and prints the time from a seek key
+Opens REPLAY on the page as a player does (timed from the file chosen to the replay's first
+picture), pauses it and prints the time from a seek key
 (Left, Right) to the page drawing the frame it lands on, forward and back (median and p95),
 each from a random time that the timeline jumps to first (timed too), then how long the whole
 replay takes from its start to its end at 16x and as fast as it can, against its own length.
@@ -37,11 +38,12 @@ def open_replay(page, path):
                   "the ended page's chooser")
     node = page.call("DOM.querySelector", selector="#replay-file",
                      nodeId=page.call("DOM.getDocument")["root"]["nodeId"])["nodeId"]
-    seen = len(page.navigations)
+    runs = page.evaluate("racer.runs")
+    chosen = page.evaluate("performance.now()")
     page.call("DOM.setFileInputFiles", files=[path], nodeId=node)
-    page.wait_for_navigation(seen, "the page reloading into the replay")
-    page.wait_until_running()
-    page.wait_for("racer.viewer !== null", "the replay's bar")
+    page.wait_for(f"racer.runs > {runs} && racer.runPictureAt !== null && racer.viewer !== null",
+                  "the replay's first picture and its bar", timeout=120)
+    return page.evaluate("racer.runPictureAt") - chosen
 
 
 def seek_times(page, seeks):
@@ -153,7 +155,9 @@ def main():
     seeks = int(args[2]) if len(args) > 2 else 60
     with Page(folder, 1280, 800) as page:
         page.wait_until_running()
-        open_replay(page, replay)
+        first = open_replay(page, replay)
+        print(f"{os.path.basename(replay)}: {os.path.getsize(replay)} bytes, chosen to its first"
+              f" picture in {first:.0f} ms")
         page.press("Pause")
         page.wait_for("racer.viewer.paused", "the pause")
         status = page.evaluate("racer.viewer")

@@ -168,6 +168,7 @@ export function makeGamePage({ observer, failure, replays, keptRuns, runsButton,
         top: 0,
         bottom: padRow ? layout.cross.y / ratio : document.documentElement.clientHeight,
         width: document.documentElement.clientWidth,
+        padCell: pad.freeCorner(),
       };
       placeKeys();
     },

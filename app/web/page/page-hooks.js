@@ -28,6 +28,8 @@ function testObserver() {
         polls: 0, mode: -1, paused: false, hidden: false, ended: false, watch: null,
         padShown: false, pads: 0, replaying, replayEnded: null,
         keysPanel: false, runs: 1, playAgainAt: null, newRunPictureAt: null,
+        // When the run shown now first drew.
+        runPictureAt: null,
         // A replay's status as the bar last showed it, and the seeks its timeline sent.
         viewer: null, barSeeks: 0, kept: {}, keptFailed: null,
         runtimeAt,
@@ -48,6 +50,9 @@ function testObserver() {
       }
       racer.changes++;
       racer.lastChangeAt = performance.now();
+      if (racer.runPictureAt === null) {
+        racer.runPictureAt = racer.lastChangeAt;
+      }
       // A pixel that a figure waits for: its first showing is timed.
       const watch = racer.watch;
       if (watch && watch.seenAt === null) {
@@ -82,6 +87,7 @@ function testObserver() {
       racer.replaying = false;
       racer.replayEnded = null;
       racer.viewer = null;
+      racer.runPictureAt = null;
       racer.runs++;
     },
     viewer(status) {

@@ -6,7 +6,10 @@
 // told, alone on the page. A file chosen before the game runs waits in the browser's storage
 // too, so that a reload meanwhile (the page's own, or a Retry) keeps it.
 
-export function makeReplays({ failure, store, offerRuns }) {
+// A file this large takes the game a moment to read: the page says so first.
+const LARGE_BYTES = 1 << 20;
+
+export function makeReplays({ failure, store, offerRuns, notice }) {
   let program = null;
   let limits = null;
   // The file read and not yet taken by the game, and reads under way.
@@ -33,7 +36,17 @@ export function makeReplays({ failure, store, offerRuns }) {
     if (pending !== null) {
       promised = false;
       failure.hide();
-      program.openReplay();
+      if (pending.bytes.length < LARGE_BYTES) {
+        program.openReplay();
+        return;
+      }
+      // The words are drawn before the game reads the file.
+      notice.say(`Opening ${pending.name} (${Math.round(pending.bytes.length / 1e6)} MB)\u2026`);
+      requestAnimationFrame(() => setTimeout(() => {
+        if (pending !== null) {
+          program.openReplay();
+        }
+      }, 0));
     } else if (promised && reading === 0) {
       promised = false;
       program.playGame();

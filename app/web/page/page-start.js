@@ -48,7 +48,8 @@ const runsButton = function (id) {
   button.addEventListener("click", () => runsPanel.show());
   return button;
 };
-replays = makeReplays({ failure, store, offerRuns: () => runsButton("failure-runs") });
+const notice = makeNotice();
+replays = makeReplays({ failure, store, notice, offerRuns: () => runsButton("failure-runs") });
 // The scripts that the game's threads were started from: the thread's own script where the
 // toolchain makes one, otherwise the main script again.
 const threadScripts = [];
@@ -267,7 +268,7 @@ function loadGame() {
     canvas: document.getElementById("screen"),
     // The page as the game's side sees it.
     page: makeGamePage({
-      observer, failure, replays, keptRuns, runsButton, notice: makeNotice(),
+      observer, failure, replays, keptRuns, runsButton, notice,
       onFirstPicture: () => loading.end(),
       onPanels: (changed) => { panelsChanged = changed; },
     }),

@@ -173,11 +173,12 @@ export function makeKeys({ observer, actions, onPanel }) {
     },
 
     // Places the Keys button and the keys line beside the picture where there is room, given
-    // the room (in CSS pixels: the picture, with a replay's bar under it, and the rows the pad
-    // leaves) and what the page shows: the button in the room right of the picture or above or
-    // below it, the line below or above it; without room, the line is a thin bar over the
-    // bottom edge of the picture (the selection page: the line goes at the first key), and the
-    // button is left out (F1 opens the list). A replay's bar shows neither: it has its own Keys
+    // the room (in CSS pixels: the picture, with a replay's bar under it, the rows the pad
+    // leaves, and the pad's free corner where it is shown) and what the page shows: the button
+    // in the room right of the picture or above or below it, the line below or above it;
+    // without room, the line is a thin bar over the bottom edge of the picture (the selection
+    // page: the line goes at the first key), and the button goes into the pad's free corner,
+    // or without a pad is left out (F1 opens the list). A replay's bar shows neither: it has its own Keys
     // button, and a replay needs no line.
     place(room, { running, barShown }) {
       if (!room) {
@@ -197,6 +198,8 @@ export function makeKeys({ observer, actions, onPanel }) {
       if (running) {
         button.style.left = "";
         button.style.top = "";
+        button.style.width = "";
+        button.style.height = "";
         const w = button.offsetWidth + 16;
         const h = button.offsetHeight + 16;
         if (right >= w) {
@@ -208,6 +211,13 @@ export function makeKeys({ observer, actions, onPanel }) {
         } else if (bottom >= h) {
           button.style.left = (p.x + p.width - w + 8) + "px";
           button.style.top = (room.bottom - bottom + (bottom - h) / 2 + 8) + "px";
+        } else if (room.padCell) {
+          // A corner of the pad's cross, which holds no key: a finger always has the button.
+          const cell = room.padCell;
+          button.style.left = cell.x + "px";
+          button.style.top = cell.y + "px";
+          button.style.width = cell.width + "px";
+          button.style.height = cell.height + "px";
         } else {
           button.hidden = true;
         }

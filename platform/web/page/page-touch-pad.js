@@ -53,6 +53,23 @@ export function makeTouchPad({ touchKeys, game, observer, onKey }) {
       cross.hidden = true;
       keys.hidden = true;
     },
+    // The cross's top left corner, which holds no key, in CSS pixels: as wide as the key left
+    // of the middle and as tall as the key above it. Null without the pad.
+    freeCorner() {
+      if (cross.hidden) {
+        return null;
+      }
+      const find = (column, row) => [...cross.querySelectorAll("button")].find(
+        (b) => b.style.gridColumn === String(column) && b.style.gridRow === String(row));
+      const left = find(1, 2);
+      const top = find(2, 1);
+      if (!left || !top) {
+        return null;
+      }
+      const l = left.getBoundingClientRect();
+      const t = top.getBoundingClientRect();
+      return { x: l.x, y: t.y, width: l.width, height: t.height };
+    },
   };
 }
 
