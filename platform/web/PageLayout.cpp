@@ -10,12 +10,17 @@ namespace racer {
 namespace {
 
 // The pad's least size in CSS pixels: a column beside the picture holds a cross of three
-// thumb-sized keys, each at least a finger's 44 pixels (28 % of the column, index.html); a row
-// below it holds the cross and the other keys side by side. Where the
-// square picture leaves more room, the pad takes it all, up to a quarter of the page's width
-// each side or half its height.
+// thumb-sized keys, each at least a finger's target; a row below it holds the cross and the other
+// keys side by side. Where the square picture leaves more room, the pad takes it all, up to a
+// quarter of the page's width each side or half its height.
 constexpr double kPadColumnCss = 160;
 constexpr double kPadRowCss = 240;
+// A column's keys, and a row's (which is as wide as half the page: a finger's keys on any page
+// 320 CSS pixels wide or more, the narrowest phones).
+static_assert(kPadColumnCss * kPadKeyShare / 100 >= kFingerCss);
+static_assert(kPadRowCss * kPadKeyShare / 100 >= kFingerCss);
+static_assert(320.0 / 2 * kPadKeyShare / 100 >= kFingerCss);
+static_assert(kBarRowCss >= kFingerCss);
 
 int devicePixels(double css, double pixelRatio) {
     return static_cast<int>(std::lround(css * pixelRatio));

@@ -27,6 +27,14 @@ struct PageLayout {
 PageLayout layOutPage(DisplayMode mode, int deviceWidth, int deviceHeight, double pixelRatio,
                       bool pad, bool bar = false);
 
+// A finger's target, in CSS pixels: no control of the page is smaller.
+inline constexpr int kFingerCss = 44;
+
+// The touch pad's keys, each a square of this share (in hundredths) of its box's shorter side,
+// this share apart; the page's script sizes them so (the table hands both over).
+inline constexpr int kPadKeyShare = 28;
+inline constexpr int kPadGapShare = 4;
+
 // The bar's rows in CSS pixels (a finger's 44-pixel target and a little room), and how wide a
 // bar must be to hold its controls and words in two rows (the timeline, then the rest); a
 // narrower one takes a third row for its words.

@@ -69,6 +69,8 @@ std::string protocolJson() {
     }
     add(json, {"},\"seekEveryMs\":", number(kBarSeekEveryMs), ",\"seekMs\":", number(kViewerSeekMs),
                ",\"rowCss\":", number(kBarRowCss), "}"});
+    add(json, {",\"padKeyShare\":", number(kPadKeyShare), ",\"padGapShare\":", number(kPadGapShare),
+               ",\"fingerCss\":", number(kFingerCss)});
     add(json, {",\"frame\":{\"width\":", number(kFrameWidth), ",\"height\":", number(kFrameHeight),
                "}}"});
     return json;

@@ -21,7 +21,7 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from devtools import ALT, CTRL, META, SHIFT, Page, PageError  # noqa: E402
+from devtools import ALT, CTRL, META, SHIFT, Page, PageError, StaticHost  # noqa: E402
 
 W, H = 320, 200
 PLAYER_START = (10, 80)
@@ -868,6 +868,16 @@ def replays(page, expected):
         said = page.evaluate("document.getElementById('failure').innerText")
         if "huge.rpl: the file is larger than the 64 MiB a page plays (67108865 bytes)" not in said:
             raise PageError(f"for a file larger than a page plays the page says {said!r}")
+        # The game that was going does not go on unseen under the words: it has ended, its
+        # thread stands still, and neither a key nor Ctrl+Break lays anything over them.
+        page.wait_for("racer.ended", "the game ended by the refused file")
+        polls_standing_still(page, "the game after the refused file")
+        page.press_modifier("Control", CTRL, "Pause", CTRL)
+        page.press("6")
+        shown = page.evaluate("[...document.body.children].filter(e => e.checkVisibility())"
+                              ".map(e => e.id)")
+        if shown != ["failure"]:
+            raise PageError(f"beside the refused file's words the page shows {shown}")
 
         # Random bytes: one line that says what and where.
         page.evaluate("document.getElementById('failure').hidden = true")
@@ -1626,6 +1636,51 @@ def kept_runs(page, expected):
         shutil.rmtree(work, ignore_errors=True)
 
 
+PENDING_REPLAY = """
+new Promise((resolve, reject) => {
+  const open = indexedDB.open('passage-racer');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const db = open.result;
+    if (!db.objectStoreNames.contains('pending')) { db.close(); resolve(null); return; }
+    const got = db.transaction('pending').objectStore('pending').get('replay');
+    got.onsuccess = () => { db.close(); resolve(got.result ? got.result.name : null); };
+  };
+})"""
+
+
+def replay_across_reload(page, expected):
+    """A replay chosen while the page still loads survives the page's Retry (a reload): once the
+    game runs, it plays first, before any played run, and the page keeps it no longer."""
+    host = StaticHost(ARGS.page, isolating=True)
+    host.hold("passage-racer.wasm")
+    try:
+        with Page(None, 800, 600, host=host) as slow:
+            started = ("document.documentElement &&"
+                       " document.documentElement.dataset.page === 'started'")
+            slow.wait_for(started, "the page's script")
+            replay = open(run_path("selection-paging.rpl")).read()
+            slow.evaluate(f"{DROP_FILE}({json.dumps(replay)}, 'selection-paging.rpl')")
+            slow.wait_for(PENDING_REPLAY, "the chosen replay kept while the page loads")
+            slow.wait_for("racerStart.stalled !== null && "
+                          "!document.getElementById('loading-retry').hidden", "the stall's Retry",
+                          timeout=30)
+            seen = len(slow.navigations)
+            slow.evaluate("document.getElementById('loading-retry').click()")
+            slow.wait_for_navigation(seen, "the Retry's reload")
+            slow.wait_for(started, "the new visit")
+            host.release()
+            slow.wait_until_running(timeout=30)
+            slow.wait_for("racer.replaying && racer.viewer !== null", "the chosen replay playing")
+            if slow.evaluate("racer.runs") != 1:
+                raise PageError("a played run started before the chosen replay")
+            slow.wait_for("racer.replayEnded === 'matched'", "the replay's end", timeout=60)
+            if slow.evaluate(PENDING_REPLAY) is not None:
+                raise PageError("the page still keeps the replay it has played")
+    finally:
+        host.stop()
+
+
 # A player's hand ------------------------------------------------------------------------------
 
 # Every control the player can reach now (inside the open panel, where one is open): its name,
@@ -1728,7 +1783,6 @@ def controls_everywhere(page, expected):
     and by F1."""
     seen = []
     replay = open(run_path("selection-paging.rpl")).read()
-    closings = ["outside", "button", "Escape", "F1"]
     for what, width, height, touch in LAYOUTS:
         on_layout(page, width, height, touch)
         if touch and page.evaluate("document.getElementById('keys-button').hidden"):
@@ -1740,14 +1794,16 @@ def controls_everywhere(page, expected):
             page.wait_for("racer.mode === 4 && !document.getElementById('keys-button').hidden",
                           "the window mode")
             controls_report(page, f"{what}, the window mode", seen)
-        for panel in ("the list of keys", "the kept runs"):
+        # Each panel closed each way with a keyboard and a mouse, and a finger's way on a touch
+        # screen.
+        closings = ["outside"] if touch else ["outside", "button", "Escape", "F1"]
+        for panel, closing in [(p, c) for p in ("the list of keys", "the kept runs")
+                               for c in closings]:
             open_keys(page, touch)
             if panel == "the kept runs":
                 page.evaluate("document.getElementById('keys-runs').click()")
                 page.wait_for("document.getElementById('runs-panel').open", panel)
             controls_report(page, f"{what}, {panel} open", seen)
-            # Closed each way in turn, and a finger's way on a touch screen.
-            closing = "outside" if touch else closings.pop(0) if closings else "Escape"
             if closing == "outside":
                 x, y = outside_panel(page)
                 if touch:
@@ -1787,7 +1843,8 @@ def controls_everywhere(page, expected):
 
 
 def touch_everything(page, expected):
-    """On a phone, held upright and on its side, a finger alone does all a keyboard does:
+    """On a phone, held upright and on its side, and on a tablet, a finger alone does all a
+    keyboard does (a game that a replay opened mid-game ends is kept, and the page says so):
     choose a car, start, steer, pause, change the display, open and close the list of keys, end
     the game (asked first), download and share the run, open a replay, watch it with the bar,
     play again, and watch a kept run."""
@@ -1796,7 +1853,7 @@ def touch_everything(page, expected):
         with Page(ARGS.page, 800, 600, before_load=[SHARE_STUB]) as phone:
             phone.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
             phone.call("Page.setInterceptFileChooserDialog", enabled=True)
-            for what, width, height in PHONES:
+            for what, width, height in PHONES + [("a tablet", 820, 1180)]:
                 on_layout(phone, width, height, True)
                 runs = phone.evaluate("racer.runs")
                 expect_page(phone, expected, [], f"model 1 on {what}")
@@ -1885,6 +1942,24 @@ def touch_everything(page, expected):
                 phone.wait_for(f"racer.runs > {runs} + 2 && !racer.replaying &&"
                                " racer.newRunPictureAt !== null", "the game again at a tap")
                 expect_page(phone, expected, [], f"model 1 again on {what}")
+                # A replay opened from the list of keys mid-game: the game is kept first.
+                tap(phone, ".pad button[aria-label='6']")
+                phone.wait_for("Object.values(racer.kept).some(r => !r.ended && r.size > 0)",
+                               "the new game kept as it goes")
+                tap(phone, "#keys-button")
+                phone.wait_for("racer.keysPanel", "the list of keys mid-game")
+                tap(phone, "#keys-open")
+                deadline = time.monotonic() + 10
+                while not phone.file_choosers:
+                    if time.monotonic() > deadline:
+                        raise PageError(f"the list's Open a replay opened no chooser on {what}")
+                    phone.evaluate("true")
+                before = runs_and_visits(phone)
+                phone.call("DOM.setFileInputFiles", files=[run_path("selection-paging.rpl")],
+                           backendNodeId=phone.file_choosers.pop())
+                replay_in_place(phone, before, f"a replay opened mid-game on {what}")
+                phone.wait_for("(e => !e.hidden && e.innerText.includes('is kept'))"
+                               "(document.getElementById('notice'))", "the word that it is kept")
     finally:
         shutil.rmtree(downloads, ignore_errors=True)
 
@@ -2227,7 +2302,7 @@ CASES = {f.__name__: f for f in
           full_screen_bursts, touch_pad, game_pad, game_pad_other_layout, replays, keys_guide,
           keys_guide_touch, play_again, share, file_handler, readable, viewer_speed,
           viewer_seek, viewer_step, viewer_end, damaged_files, kept_runs,
-          controls_everywhere, touch_everything)}
+          controls_everywhere, touch_everything, replay_across_reload)}
 
 
 def main():

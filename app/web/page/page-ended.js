@@ -2,6 +2,8 @@
 // download (with why it is not whole, if it is not) and, where the browser shares files, to
 // share, and a replay file to open.
 
+import { runFileName } from "./page-kept-runs.js";
+
 export function makeEndedPage({ game, observer, chooser, runsButton }) {
   const element = document.getElementById("ended");
   const actions = document.getElementById("ended-actions");
@@ -71,9 +73,8 @@ export function makeEndedPage({ game, observer, chooser, runsButton }) {
       }
       let file = null;
       if (recording) {
-        const stamp = new Date().toISOString().slice(0, 19).replace(/[-:]/g, "").replace("T", "-");
         // As text, which every browser that shares files takes; the name keeps its type.
-        file = new File([recording], `passage-racer-${stamp}.rpl`, { type: "text/plain" });
+        file = new File([recording], runFileName(Date.now()), { type: "text/plain" });
       }
       offer(file, why);
       kept.hidden = true;

@@ -53,19 +53,21 @@ export function makeGamePage({ observer, failure, replays, keptRuns, runsButton,
     const canvas = document.getElementById("screen");
     const screen = makeScreen({ canvas, frame: table.frame, observer });
     observer.note("started", { game, canvas, context: screen.context, replaying: false });
-    const pad = makeTouchPad({ touchKeys: table.touchKeys, game, observer, onKey: noteKey });
+    const pad = makeTouchPad({ touchKeys: table.touchKeys, keyShare: table.padKeyShare,
+                               gapShare: table.padGapShare, game, observer, onKey: noteKey });
     const ended = makeEndedPage({ game, observer, chooser: replays.chooser, runsButton });
     // What the list of keys offers besides the keys: a replay to open, the kept runs, and
     // while a run goes, its end, asked first so that a stray tap costs nothing.
     const actions = function () {
       const offered = [
-        { make: () => replays.chooser("keys-open", "keys-file", "Open a replay\u2026")[0] },
+        { make: () => replays.chooser("keys-open", "keys-file", "Open a replay\u2026") },
         { make: () => runsButton("keys-runs") },
       ];
       if (!ended.shown) {
         offered.unshift({
           id: "keys-end", label: "End the game\u2026", act: () => game.end(),
-          confirm: { question: "End this run? Its replay is then yours to download.",
+          confirm: { question: "End this run? It stays kept on this browser, and yours to " +
+                       "download.",
                      yes: "End the game" },
         });
       }

@@ -111,7 +111,7 @@ export function makeKeys({ observer, actions, onPanel }) {
           }
         });
       }
-      actionRow.append(control);
+      actionRow.append(...[control].flat());
     }
     confirm.hidden = true;
     actionRow.hidden = false;

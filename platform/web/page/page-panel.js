@@ -33,8 +33,13 @@ export function makePanel({ dialog, closeButton, onChange }) {
         dialog.close();
       }
       onChange(false);
-      if (returnTo && returnTo.focus && document.contains(returnTo)) {
+      if (returnTo && returnTo !== document.body && document.contains(returnTo)) {
         returnTo.focus();
+      }
+      // Focus left inside the closed panel (a click on its backdrop focuses the panel itself)
+      // would keep the keys from the page: it goes back to the page.
+      if (dialog.contains(document.activeElement)) {
+        document.activeElement.blur();
       }
     },
   };
@@ -51,7 +56,12 @@ export function makePanel({ dialog, closeButton, onChange }) {
       panel.hide();
     }
   });
-  // Closed by the browser itself (its own Escape).
-  dialog.addEventListener("close", () => panel.hide());
+  // Closed by the browser itself (its own Escape). The event comes a moment after any close,
+  // by when the panel may be open again: only a panel still closed is hidden.
+  dialog.addEventListener("close", function () {
+    if (!dialog.open) {
+      panel.hide();
+    }
+  });
   return panel;
 }

@@ -5,13 +5,15 @@
 
 import { placeAt } from "./page-screen.js";
 
-export function makeTouchPad({ touchKeys, game, observer, onKey }) {
+export function makeTouchPad({ touchKeys, keyShare, gapShare, game, observer, onKey }) {
   const groups = [{ id: "pad-cross", name: "cross" }, { id: "pad-keys", name: "keys" }];
   const [cross, keys] = groups.map(function (group) {
     const box = document.createElement("div");
     box.id = group.id;
     box.className = "pad";
     box.hidden = true;
+    box.style.setProperty("--key", `${keyShare}cqmin`);
+    box.style.setProperty("--gap", `${gapShare}cqmin`);
     const grid = document.createElement("div");
     grid.className = "pad-grid";
     box.appendChild(grid);

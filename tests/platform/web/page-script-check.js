@@ -160,7 +160,10 @@ async function checkModules() {
     barRequest(request, ms) { padKeys.push([request, ms || 0]); },
     barPause() {}, barAgain() {},
   };
-  const pad = makeTouchPad({touchKeys: protocol.touchKeys, game, observer: quiet, onKey() {}});
+  const pad = makeTouchPad({touchKeys: protocol.touchKeys, keyShare: protocol.padKeyShare,
+                            gapShare: protocol.padGapShare, game, observer: quiet, onKey() {}});
+  expect('the pad keys\' size', [pad.cross.style['--key'], pad.keys.style['--gap']],
+         [protocol.padKeyShare + 'cqmin', protocol.padGapShare + 'cqmin']);
   const buttons = [];
   for (const box of [pad.cross, pad.keys]) {
     for (const button of box.children[0].children) {
