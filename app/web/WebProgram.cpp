@@ -213,9 +213,12 @@ void showViewerStatus(WebProgram& program) {
 }
 
 // What the page has not yet kept of a played run's recording, handed over: every
-// kKeepEveryMs as it grows (or at once, `now`), and with its end once it is `ended`.
-void keepRecording(Run& run, bool now, bool ended = false, const std::string& why = {}) {
-    if (!run.recorded) {
+// kKeepEveryMs as it grows (or at once, `now`), and with its end once it is `ended`. A run
+// shown in `window` that has had no key yet is the untouched selection page, which every visit
+// starts with: it is kept from its first key on, so that the kept runs are runs played.
+void keepRecording(Run& run, const PageWindow& window, bool now, bool ended = false,
+                   const std::string& why = {}) {
+    if (!run.recorded || window.keysDown() == 0) {
         return;
     }
     const double at = emscripten_get_now();
@@ -239,9 +242,9 @@ void offerRecording(WebProgram& program) {
         program.window->setFinishRecording(nullptr);
         return;
     }
-    program.window->setFinishRecording([&run = *program.run] {
+    program.window->setFinishRecording([&run = *program.run, &window = *program.window] {
         const std::optional<std::string> failure = run.game->finish();
-        keepRecording(run, true, true, failure.value_or(""));
+        keepRecording(run, window, true, true, failure.value_or(""));
         return PageWindow::Recording{run.recording.from(0), failure.value_or("")};
     });
 }
@@ -272,7 +275,7 @@ void animationFrame(void* data) {
     program.shownRun = program.run.get();
     program.window->tick();
     showViewerStatus(program);
-    keepRecording(*program.run, false);
+    keepRecording(*program.run, *program.window, false);
 }
 
 // The replay the page hands over, read and checked; nothing when there is none.
@@ -350,7 +353,7 @@ void openReplay(WebProgram& program) {
 
 void keepNow(WebProgram& program) {
     if (program.run && program.shownRun == program.run.get()) {
-        keepRecording(*program.run, true);
+        keepRecording(*program.run, *program.window, true);
     }
 }
 

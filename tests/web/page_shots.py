@@ -42,6 +42,8 @@ def on_layout(page, width, height, touch):
     page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
               deviceScaleFactor=1, mobile=touch)
     page.call("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
+    # A new visit each time, with nothing kept: the pictures show no word about an earlier run.
+    page.evaluate("indexedDB.deleteDatabase('passage-racer')")
     page.navigate()
     page.wait_until_running()
     if touch:
@@ -72,8 +74,8 @@ def main():
         page.wait_until_running()
         for name, width, height, touch in LAYOUTS:
             on_layout(page, width, height, touch)
-            # Past the first visit's keys line, which goes at the first key.
-            page.press("Shift")
+            # Past the first visit's keys line, which goes at the first key: the second model.
+            page.press("6")
             page.press("F1")
             page.wait_for("racer.keysPanel", "the list of keys")
             shot(page, os.path.join(out, f"keys-{name}.png"))
@@ -84,7 +86,7 @@ def main():
             shot(page, os.path.join(out, f"ended-{name}.png"))
         on_layout(page, 1280, 800, False)
         open_replay(page, replay)
-        page.press("Right")
+        page.press("ArrowRight")
         page.press("Pause")
         page.wait_for("racer.viewer.paused", "the pause")
         shot(page, os.path.join(out, "replay-bar-wide.png"))

@@ -1544,21 +1544,22 @@ def kept_runs(page, expected):
         page.wait_for(f"racer.kept[{first['id']}].size > {first['size']}", "a later piece")
         page.navigate()
         page.wait_until_running()
-        # The run cut short by the reload, and this visit's own once it has begun.
-        page.wait_for(f"{STORED_RUNS}(false).then(r => r.length === 2)", "this visit's run kept")
+        # The run cut short by the reload; this visit's own is kept from its first key on, so
+        # that a visit left untouched keeps nothing.
+        frames = page.evaluate("racer.frames")
+        page.wait_for(f"racer.frames > {frames} + 120", "two seconds of the new visit")
         runs = stored_runs(page, with_text=True)
-        if runs[0]["ended"] or runs[0]["size"] != runs[0]["stored"] or runs[0]["size"] == 0 or \
-                runs[1]["size"] != runs[1]["stored"]:
+        if len(runs) != 1 or runs[0]["ended"] or runs[0]["size"] != runs[0]["stored"] or \
+                runs[0]["size"] == 0:
             raise PageError(f"after a reload mid-race the page keeps {runs}")
-        print(f"  after a reload mid-race: {len(runs)} runs kept (the one cut short,"
-              f" {runs[0]['stored']} bytes, and the new visit's), {sum(r['stored'] for r in runs)}"
-              " bytes in all")
+        print(f"  after a reload mid-race: {len(runs)} run kept, cut short, {runs[0]['stored']}"
+              " bytes")
         said = verify_text(runs[0]["text"], runs[0]["name"], work)
         if said is not None and "the file is cut short" not in said or \
                 said is not None and "up to there match" not in said:
             raise PageError(f"the run kept across a reload verifies as {said!r}")
         rows = runs_panel_rows(page)
-        if len(rows) != 2 or "being played" not in rows[0] or "cut short" not in rows[1]:
+        if len(rows) != 1 or "cut short" not in rows[0]:
             raise PageError(f"the list of kept runs says {rows}")
         close_panels(page)
 
@@ -1566,6 +1567,10 @@ def kept_runs(page, expected):
         expect_page(page, expected, [], "model 1 after the reload")
         start_race(page, expected)
         page.wait_for("Object.values(racer.kept).some(r => r.size > 0)", "the new run kept")
+        rows = runs_panel_rows(page)
+        if len(rows) != 2 or "being played" not in rows[0]:
+            raise PageError(f"the list of kept runs says {rows} while a run is played")
+        close_panels(page)
         replay = run_path("selection-paging.rpl")
         before = runs_and_visits(page)
         page.evaluate(f"{DROP_FILE}({json.dumps(open(replay).read())}, 'selection-paging.rpl')")
@@ -1624,8 +1629,10 @@ def kept_runs(page, expected):
         page.wait_for("racer.ended", "the replay's end")
         runs_before = page.evaluate("racer.runs")
         page.evaluate("document.getElementById('play-again').click()")
-        page.wait_for(f"racer.runs > {runs_before} && Object.values(racer.kept).some("
-                      "r => !r.ended && r.size > 0)", "the new run kept")
+        page.wait_for(f"racer.runs > {runs_before} && racer.runPictureAt !== null", "a new run")
+        page.press("6")
+        page.wait_for("Object.values(racer.kept).some(r => !r.ended && r.size > 0)",
+                      "the new run kept")
         page.wait_for(f"{STORED_RUNS}(false).then(r => r.length <= 30)", "the oldest runs gone")
         runs = stored_runs(page)
         names = [r["name"] for r in runs]
