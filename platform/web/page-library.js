@@ -181,6 +181,10 @@ mergeInto(LibraryManager.library, {
   racer_page_replay_piece: function(offset, piece, size) {
     const bytes = PageBridge.replay.bytes.subarray(offset, offset + size);
     HEAPU8.set(bytes, piece);
+    if (bytes.length === 0) {
+      // Read to its end: the game holds it now, and the page lets its copy go.
+      PageBridge.replay = null;
+    }
     return bytes.length;
   },
 

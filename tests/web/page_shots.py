@@ -16,6 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from devtools import CTRL, Page  # noqa: E402
+import page_test  # noqa: E402
 
 LAYOUTS = [
     # name, width, height, touch
@@ -39,16 +40,9 @@ def laid_out(page):
 
 
 def on_layout(page, width, height, touch):
-    page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-              deviceScaleFactor=1, mobile=touch)
-    page.call("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
     # A new visit each time, with nothing kept: the pictures show no word about an earlier run.
-    page.evaluate("indexedDB.deleteDatabase('passage-racer')")
-    page.navigate()
-    page.wait_until_running()
-    if touch:
-        page.wait_for("racer.padShown", "the pad")
-    laid_out(page)
+    page_test.on_layout(page, width, height, touch, ratio=1,
+                        forget=("indexedDB.deleteDatabase('passage-racer')",))
 
 
 def open_replay(page, path):

@@ -1756,16 +1756,15 @@ LAYOUTS = [
 ]
 
 
-def on_layout(page, width, height, touch):
-    if touch:
-        page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                  deviceScaleFactor=2, mobile=True)
-        page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-    else:
-        page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                  deviceScaleFactor=1, mobile=False)
-        page.call("Emulation.setTouchEmulationEnabled", enabled=False)
-    page.evaluate("localStorage.clear()")
+def on_layout(page, width, height, touch, ratio=None, forget=("localStorage.clear()",)):
+    """A new visit on a screen of `width` x `height` CSS pixels, a touch screen's or not (at
+    two device pixels per CSS pixel, or one, unless `ratio` says), once the page has forgotten
+    what `forget` clears; returns once it is laid out."""
+    page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+              deviceScaleFactor=ratio or (2 if touch else 1), mobile=touch)
+    page.call("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
+    for what in forget:
+        page.evaluate(what)
     page.navigate()
     page.wait_until_running()
     if touch:
@@ -1849,6 +1848,30 @@ def controls_everywhere(page, expected):
     print(f"  {len(seen)} controls read; the smallest: {seen[0][1]}")
 
 
+def choose_by_tap(page, selector, what):
+    """A tap on a control that opens the file chooser, and a replay chosen in it: the page
+    plays it in place."""
+    tap(page, selector)
+    deadline = time.monotonic() + 10
+    while not page.file_choosers:
+        if time.monotonic() > deadline:
+            raise PageError(f"{what}: the tap opened no file chooser")
+        page.evaluate("true")
+    before = runs_and_visits(page)
+    page.call("DOM.setFileInputFiles", files=[run_path("selection-paging.rpl")],
+              backendNodeId=page.file_choosers.pop())
+    replay_in_place(page, before, what)
+
+
+def end_by_taps(page, keys, what):
+    """The Keys button `keys`, End the game and its yes, each a tap: the game ends."""
+    tap(page, keys)
+    page.wait_for("racer.keysPanel", f"the list of keys over {what}")
+    tap(page, "#keys-end")
+    tap(page, "#keys-yes")
+    page.wait_for("racer.ended", f"{what} ended by taps")
+
+
 def touch_everything(page, expected):
     """On a phone, held upright and on its side, and on a tablet, a finger alone does all a
     keyboard does (a game that a replay opened mid-game ends is kept, and the page says so):
@@ -1908,16 +1931,7 @@ def touch_everything(page, expected):
                 tap(phone, "#replay-share")
                 phone.wait_for("globalThis.sharedFiles.length > 0", f"the run shared on {what}")
                 # A replay opened by a tap, watched with the bar's controls.
-                tap(phone, "#replay-choose")
-                deadline = time.monotonic() + 10
-                while not phone.file_choosers:
-                    if time.monotonic() > deadline:
-                        raise PageError(f"a tap on Open a replay opened no chooser on {what}")
-                    phone.evaluate("true")
-                before = runs_and_visits(phone)
-                phone.call("DOM.setFileInputFiles", files=[run_path("selection-paging.rpl")],
-                           backendNodeId=phone.file_choosers.pop())
-                replay_in_place(phone, before, f"a replay opened by a tap on {what}")
+                choose_by_tap(phone, "#replay-choose", f"a replay opened by a tap on {what}")
                 tap(phone, "#viewer-play")
                 settled(phone, "v.paused", "the replay paused by a tap")
                 tap(phone, "#viewer-step")
@@ -1928,11 +1942,7 @@ def touch_everything(page, expected):
                 tap(phone, "#viewer-again")
                 settled(phone, "!v.ended", "the replay again at a tap")
                 # Ended from the list of keys, then the game again.
-                tap(phone, "#viewer-keys")
-                phone.wait_for("racer.keysPanel", "the list of keys over the replay")
-                tap(phone, "#keys-end")
-                tap(phone, "#keys-yes")
-                phone.wait_for("racer.ended", "the replay ended by taps")
+                end_by_taps(phone, "#viewer-keys", "the replay")
                 # A kept run watched by taps.
                 tap(phone, "#ended-runs")
                 phone.wait_for("document.querySelectorAll('#runs-list li').length > 0",
@@ -1940,11 +1950,7 @@ def touch_everything(page, expected):
                 before = runs_and_visits(phone)
                 tap(phone, "#runs-list li button")
                 replay_in_place(phone, before, f"a kept run watched by a tap on {what}")
-                tap(phone, "#viewer-keys")
-                phone.wait_for("racer.keysPanel", "the list of keys")
-                tap(phone, "#keys-end")
-                tap(phone, "#keys-yes")
-                phone.wait_for("racer.ended", "the kept run ended by taps")
+                end_by_taps(phone, "#viewer-keys", "the kept run")
                 tap(phone, "#play-again")
                 phone.wait_for(f"racer.runs > {runs} + 2 && !racer.replaying &&"
                                " racer.newRunPictureAt !== null", "the game again at a tap")
@@ -1955,16 +1961,7 @@ def touch_everything(page, expected):
                                "the new game kept as it goes")
                 tap(phone, "#keys-button")
                 phone.wait_for("racer.keysPanel", "the list of keys mid-game")
-                tap(phone, "#keys-open")
-                deadline = time.monotonic() + 10
-                while not phone.file_choosers:
-                    if time.monotonic() > deadline:
-                        raise PageError(f"the list's Open a replay opened no chooser on {what}")
-                    phone.evaluate("true")
-                before = runs_and_visits(phone)
-                phone.call("DOM.setFileInputFiles", files=[run_path("selection-paging.rpl")],
-                           backendNodeId=phone.file_choosers.pop())
-                replay_in_place(phone, before, f"a replay opened mid-game on {what}")
+                choose_by_tap(phone, "#keys-open", f"a replay opened mid-game on {what}")
                 phone.wait_for("(e => !e.hidden && e.innerText.includes('is kept'))"
                                "(document.getElementById('notice'))", "the word that it is kept")
     finally:

@@ -3,6 +3,7 @@
 // share, and a replay file to open.
 
 import { runFileName } from "./page-kept-runs.js";
+import { makeButton } from "./page-controls.js";
 
 export function makeEndedPage({ game, observer, chooser, runsButton }) {
   const element = document.getElementById("ended");
@@ -14,12 +15,7 @@ export function makeEndedPage({ game, observer, chooser, runsButton }) {
   const offer = function (file, why) {
     actions.textContent = "";
     note.hidden = true;
-    const again = document.createElement("button");
-    again.type = "button";
-    again.id = "play-again";
-    again.className = "control";
-    again.textContent = "Play again";
-    again.addEventListener("click", function () {
+    const again = makeButton("play-again", "Play again", function () {
       if (again.disabled) {
         return;
       }
@@ -38,12 +34,7 @@ export function makeEndedPage({ game, observer, chooser, runsButton }) {
       actions.appendChild(download);
       if (globalThis.navigator && typeof navigator.canShare === "function" &&
           typeof navigator.share === "function" && navigator.canShare({ files: [file] })) {
-        const share = document.createElement("button");
-        share.type = "button";
-        share.id = "replay-share";
-        share.className = "control";
-        share.textContent = "Share this run's replay\u2026";
-        share.addEventListener("click", function () {
+        const share = makeButton("replay-share", "Share this run's replay\u2026", function () {
           navigator.share({ files: [file], title: "Passage Racer replay" }).catch(function (error) {
             if (error && error.name !== "AbortError") {
               note.textContent = `The replay could not be shared: ${error.message}. ` +

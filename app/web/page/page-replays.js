@@ -9,6 +9,8 @@
 // A file this large takes the game a moment to read: the page says so first.
 const LARGE_BYTES = 1 << 20;
 
+import { makeButton } from "./page-controls.js";
+
 export function makeReplays({ failure, store, offerRuns, notice }) {
   let program = null;
   let limits = null;
@@ -56,12 +58,7 @@ export function makeReplays({ failure, store, offerRuns, notice }) {
 
   // What a page that cannot play a file offers: another file, or the game.
   const offers = function () {
-    const play = document.createElement("button");
-    play.type = "button";
-    play.id = "failure-play";
-    play.className = "control";
-    play.textContent = "Play the game";
-    play.addEventListener("click", function () {
+    const play = makeButton("failure-play", "Play the game", function () {
       failure.hide();
       if (program) {
         program.playGame();
@@ -121,13 +118,7 @@ export function makeReplays({ failure, store, offerRuns, notice }) {
         open(choose.files[0]);
       }
     });
-    const button = document.createElement("button");
-    button.type = "button";
-    button.id = buttonId;
-    button.className = "control";
-    button.textContent = label;
-    button.addEventListener("click", () => choose.click());
-    return [button, choose];
+    return [makeButton(buttonId, label, () => choose.click()), choose];
   };
 
   // A replay file dropped anywhere on the page plays.

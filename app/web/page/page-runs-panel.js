@@ -3,6 +3,7 @@
 // list of keys, reached from it, from the ended page and from a failure.
 
 import { makePanel } from "./page-panel.js";
+import { makeButton } from "./page-controls.js";
 
 const kilobytes = (bytes) => bytes < 1000 ? `${bytes} bytes` : `${Math.round(bytes / 1000)} KB`;
 const minutes = function (ms) {
@@ -20,12 +21,8 @@ export function makeRunsPanel({ keptRuns, watch, onPanel, budget }) {
   });
 
   const control = function (label, what, act) {
-    const button = document.createElement("button");
-    button.type = "button";
-    button.className = "control";
-    button.textContent = label;
+    const button = makeButton(null, label, act);
     button.setAttribute("aria-label", `${label} ${what}`);
-    button.addEventListener("click", act);
     return button;
   };
   const say = function (words) {

@@ -13,6 +13,7 @@ import { openStore } from "./page-store.js";
 import { makeKeptRuns, MOST_RUNS, MOST_BYTES } from "./page-kept-runs.js";
 import { makeRunsPanel } from "./page-runs-panel.js";
 import { makeNotice } from "./page-notice.js";
+import { makeButton } from "./page-controls.js";
 import {
   SERVICE_WORKER, takeReloadMark, reloadOnce, listenToWorker, newestActive, takeNewerBuild,
 } from "./page-service-worker.js";
@@ -39,15 +40,7 @@ const runsPanel = makeRunsPanel({
   budget: { runs: MOST_RUNS, bytes: MOST_BYTES },
 });
 // A button that opens the list of kept runs.
-const runsButton = function (id) {
-  const button = document.createElement("button");
-  button.type = "button";
-  button.id = id;
-  button.className = "control";
-  button.textContent = "Kept runs\u2026";
-  button.addEventListener("click", () => runsPanel.show());
-  return button;
-};
+const runsButton = (id) => makeButton(id, "Kept runs\u2026", () => runsPanel.show());
 const notice = makeNotice();
 replays = makeReplays({ failure, store, notice, offerRuns: () => runsButton("failure-runs") });
 // The scripts that the game's threads were started from: the thread's own script where the

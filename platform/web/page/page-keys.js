@@ -5,6 +5,7 @@
 // keyboard does through the Keys button.
 
 import { makePanel, openPanel } from "./page-panel.js";
+import { makeButton } from "./page-controls.js";
 
 const SEEN = "passage-racer-keys-seen";
 
@@ -96,21 +97,14 @@ export function makeKeys({ observer, actions, onPanel }) {
   const showActions = function () {
     actionRow.textContent = "";
     for (const action of actions()) {
-      const control = action.make ? action.make() : document.createElement("button");
-      if (!action.make) {
-        control.type = "button";
-        control.className = "control";
-        control.id = action.id;
-        control.textContent = action.label;
-        control.addEventListener("click", function () {
-          if (action.confirm) {
-            askFirst(action);
-          } else {
-            setOpen(false);
-            action.act();
-          }
-        });
-      }
+      const control = action.make ? action.make() : makeButton(action.id, action.label, function () {
+        if (action.confirm) {
+          askFirst(action);
+        } else {
+          setOpen(false);
+          action.act();
+        }
+      });
       actionRow.append(...[control].flat());
     }
     confirm.hidden = true;
