@@ -34,6 +34,7 @@ int racer_page_program(racer::WebProgram* program, const char* table);
 int racer_page_replay_size();
 void racer_page_replay_name(char* name, int nameSize);
 int racer_page_replay_piece(int offset, char* piece, int size);
+void racer_page_replay_done();
 void racer_page_keep_run(int run, const char* piece, int size, int ended, const char* why);
 void racer_page_show_replay_problem(const char* title, const char* cause, const char* advice);
 }
@@ -295,6 +296,7 @@ std::variant<std::monostate, std::pair<PackedReplay, std::string>, std::string> 
         offset += got;
         return {piece.data(), static_cast<std::size_t>(got)};
     });
+    racer_page_replay_done();
     if (auto* problem = std::get_if<std::string>(&replay)) {
         return std::move(*problem);
     }

@@ -181,12 +181,11 @@ mergeInto(LibraryManager.library, {
   racer_page_replay_piece: function(offset, piece, size) {
     const bytes = PageBridge.replay.bytes.subarray(offset, offset + size);
     HEAPU8.set(bytes, piece);
-    if (bytes.length === 0) {
-      // Read to its end: the game holds it now, and the page lets its copy go.
-      PageBridge.replay = null;
-    }
     return bytes.length;
   },
+  // The game has read the replay, whole or up to where it refused it: the page lets its copy go.
+  racer_page_replay_done__deps: ['$PageBridge'],
+  racer_page_replay_done: function() { PageBridge.replay = null; },
 
   // The next piece of run `run`'s recording, copied out of the module's memory, for the page to
   // keep; `ended` once the recording is closed, and why it is not whole, if it is not.
