@@ -11,11 +11,7 @@ import { readPads } from "./page-game-pads.js";
 import { makeKeys } from "./page-keys.js";
 import { makeReplayBar } from "./page-replay-bar.js";
 import { makeEndedPage } from "./page-ended.js";
-
-const minutesOf = function (ms) {
-  const s = Math.round(ms / 1000);
-  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`;
-};
+import { runLength } from "./page-kept-runs.js";
 
 export function makeGamePage({ observer, failure, replays, keptRuns, runsButton, notice,
                                onFirstPicture, onPanels }) {
@@ -122,12 +118,12 @@ export function makeGamePage({ observer, failure, replays, keptRuns, runsButton,
         if (!ended) {
           return;
         }
-        const where = run ? `This run (${minutesOf(run.ms)}) is kept on this browser: Kept ` +
+        const where = run ? `This run (${runLength(run.ms)}) is kept on this browser: Kept ` +
           "runs lists it." : `This run could not be kept on this browser (${keptRuns.failure}): ` +
           "download it to keep it.";
         parts.ended.setKept(where);
         if (told) {
-          notice.say(run ? `The run you were playing (${minutesOf(run.ms)}) is kept: Kept runs ` +
+          notice.say(run ? `The run you were playing (${runLength(run.ms)}) is kept: Kept runs ` +
             "lists it." : where);
         }
       });

@@ -8,6 +8,12 @@
 export const MOST_RUNS = 30;
 export const MOST_BYTES = 128 * 1024 * 1024;
 
+// How long a run went, as M:SS.
+export function runLength(ms) {
+  const s = Math.round(ms / 1000);
+  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`;
+}
+
 // A replay file's name for a run started at `time`: its local date and time.
 export function runFileName(time) {
   const t = new Date(time);

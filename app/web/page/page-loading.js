@@ -86,7 +86,6 @@ export function makeLoading({ observer }) {
       loads.set(name, { received, total, done });
       show();
     },
-    has: (name) => loads.has(name),
     isDone: (name) => loads.get(name).done,
     // Every wait still open counted as in: the game runs.
     allDone() {

@@ -4,12 +4,9 @@
 
 import { makePanel } from "./page-panel.js";
 import { makeButton } from "./page-controls.js";
+import { runLength } from "./page-kept-runs.js";
 
 const kilobytes = (bytes) => bytes < 1000 ? `${bytes} bytes` : `${Math.round(bytes / 1000)} KB`;
-const minutes = function (ms) {
-  const s = Math.round(ms / 1000);
-  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`;
-};
 
 export function makeRunsPanel({ keptRuns, watch, onPanel, budget }) {
   const list = document.getElementById("runs-list");
@@ -47,7 +44,7 @@ export function makeRunsPanel({ keptRuns, watch, onPanel, budget }) {
       const words = document.createElement("span");
       words.className = "run-words";
       const state = keptRuns.playing(run.id) ? ", being played" : run.ended ? "" : ", cut short";
-      words.textContent = `${when} · ${minutes(run.ms)} · ${kilobytes(run.size)}${state}`;
+      words.textContent = `${when} · ${runLength(run.ms)} · ${kilobytes(run.size)}${state}`;
       const actions = document.createElement("span");
       actions.className = "actions";
       actions.append(control("Watch", what, async function () {
