@@ -6,10 +6,11 @@
 // told, alone on the page. A file chosen before the game runs waits in the browser's storage
 // too, so that a reload meanwhile (the page's own, or a Retry) keeps it.
 
+import { makeButton } from "./page-controls.js";
+
 // A file this large takes the game a moment to read: the page says so first.
 const LARGE_BYTES = 1 << 20;
-
-import { makeButton } from "./page-controls.js";
+const CANNOT = "Passage Racer cannot play this replay.";
 
 export function makeReplays({ failure, store, offerRuns, notice }) {
   let program = null;
@@ -54,7 +55,6 @@ export function makeReplays({ failure, store, offerRuns, notice }) {
       program.playGame();
     }
   };
-  const CANNOT = "Passage Racer cannot play this replay.";
 
   // What a page that cannot play a file offers: another file, or the game.
   const offers = function () {
