@@ -2,13 +2,14 @@
 # Builds the Debian package from a fresh Release build in build/package (or from one that exists,
 # see the usage below), has Debian's checker (lintian) and AppStream's validator judge it,
 # installs it, checks what it put on the system (replay files known by their type included),
-# starts the installed game under Xvfb, ends it with Alt+F4, opens a replay file the way a file
+# starts the installed game under Xvfb (its window of its desktop entry's class, naming its
+# process), ends it with Alt+F4, opens a replay file the way a file
 # manager does, and removes the package again. Every process it starts is ended on the way out,
 # also after a failure.
 #
 # Needs the Debian packages of `scripts/install-deps.sh package`: the build tools and libraries,
 # dpkg-dev and file (for the package's Depends), lintian, appstream, desktop-file-utils, man-db,
-# xvfb, xdotool, and shared-mime-info, xdg-utils, libfile-mimeinfo-perl and libglib2.0-bin for
+# xvfb, xdotool, x11-utils (xprop), and shared-mime-info, xdg-utils, libfile-mimeinfo-perl and libglib2.0-bin for
 # the replay file's type.
 # Runs apt-get as root, through sudo when not root.
 #
@@ -147,11 +148,11 @@ trap 'exit 143' TERM
 
 say "tools"
 for tool in cmake cpack dpkg-deb dpkg-shlibdeps file gzip apt-get lintian appstreamcli \
-    desktop-file-validate man Xvfb xdotool timeout update-mime-database xdg-mime xdg-open mimetype \
-    gio; do
+    desktop-file-validate man Xvfb xdotool xprop timeout update-mime-database xdg-mime xdg-open \
+    mimetype gio; do
     command -v "$tool" >/dev/null || fail "$tool not found (see the package list at the top)"
 done
-pass "cmake, cpack, dpkg-deb, dpkg-shlibdeps, file, gzip, apt-get, lintian, appstreamcli, desktop-file-validate, man, Xvfb, xdotool, update-mime-database, xdg-mime, xdg-open, mimetype, gio"
+pass "cmake, cpack, dpkg-deb, dpkg-shlibdeps, file, gzip, apt-get, lintian, appstreamcli, desktop-file-validate, man, Xvfb, xdotool, xprop, update-mime-database, xdg-mime, xdg-open, mimetype, gio"
 
 if [[ -n $from ]]; then
     say "building the package in the Release build $from"
@@ -366,6 +367,17 @@ for _ in $(seq $((window_wait * 5))); do
 done
 [[ -n $window ]] || { cat "$work/game.log" >&2; fail "no window titled '$window_title'"; }
 pass "window $window titled '$(xdotool getwindowname "$window")'"
+
+# Docks and window managers match the window with its desktop entry, and so its icon, by its class,
+# and with its process by the id it names.
+entry_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_file")
+window_class=$(xprop -id "$window" WM_CLASS 2>/dev/null || true)
+[[ -n $entry_class && $window_class == *"\"$entry_class\""* ]] ||
+    fail "the window's class ($window_class) is not its desktop entry's StartupWMClass ($entry_class)"
+window_pid=$(xprop -id "$window" _NET_WM_PID 2>/dev/null | sed -n 's/.* = //p')
+[[ -n $window_pid && $(cat "/proc/$window_pid/comm" 2>/dev/null) == passage-racer ]] ||
+    fail "the window names no process of the game as its own (_NET_WM_PID: '$window_pid')"
+pass "the window's class is its desktop entry's StartupWMClass ($entry_class), and it names its process ($window_pid)"
 
 end_with_alt_f4 "the game" "$work/game.log"
 pass "Alt+F4 ended the game with exit code 0"

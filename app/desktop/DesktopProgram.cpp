@@ -31,6 +31,10 @@ namespace {
 
 constexpr std::string_view kProgram = "passage-racer";
 
+// The window's class, as the desktop entries name it (StartupWMClass in data/*.desktop): window
+// managers and docks match the window with its entry and icon by it.
+constexpr std::string_view kWindowClass = kProgram;
+
 // One line on standard error, then the exit. Without exit()'s clean-up: once the window toolkit
 // has started, that would unload the OpenGL driver it loaded, which nothing needs at this point.
 [[noreturn]] void fail(const std::string& line, int exitCode = 1) {
@@ -185,7 +189,7 @@ ReplayMode replayMode(const ProgramOptions& options, std::shared_ptr<const Packe
     // Named, so that tools that list threads (and the window tests, which wait for the game to
     // stand still) can tell it from the window's.
     pthread_setname_np(game.native_handle(), "game");
-    runWindow(platform.windowLink(), palette, std::move(hooks));
+    runWindow(platform.windowLink(), palette, std::string(kWindowClass), std::move(hooks));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <ratio>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -27,7 +28,9 @@
 
 // Last: Xlib defines macros such as None that the game's own headers use as names.
 #include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -101,7 +104,7 @@ GameWindow* theWindow = nullptr;
 class GameWindow final : private KeyEffects {
   public:
     GameWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgba,
-               WindowHooks hooks)
+               const std::string& windowClass, WindowHooks hooks)
         : link_(link), hooks_(std::move(hooks)), keys_(link.keys, link.control, *this) {
         keys_.setViewer(link.viewer);
         // From here on an ending (an X error, a lost display) runs the beforeExit hook.
@@ -112,6 +115,10 @@ class GameWindow final : private KeyEffects {
         // window manager would then leave the top row and left column uncovered.
         glutInitWindowPosition(0, 0);
         glutCreateWindow("Untitled");
+        // Needs the window's context to be current, which glutCreateWindow made it.
+        xWindow_ = glXGetCurrentDrawable();
+        display_ = glXGetCurrentDisplay();
+        nameWindow(windowClass);
         // The toolkit shows the window at once: the keys are watched before anything else, so
         // that a key typed as the window appears is not lost.
         watch_ = std::make_unique<KeyWatch>();
@@ -121,9 +128,6 @@ class GameWindow final : private KeyEffects {
             endProcess(1);
         }
         presenter_.emplace(paletteRgba);
-        // Needs the window's context to be current, which glutCreateWindow made it.
-        xWindow_ = glXGetCurrentDrawable();
-        display_ = glXGetCurrentDisplay();
         pads_ = std::make_unique<PadWatch>(keys_);
         link_.control.setWindowWaker(wakeup_);
     }
@@ -170,6 +174,20 @@ class GameWindow final : private KeyEffects {
     }
 
     [[nodiscard]] XID xWindow() const { return xWindow_; }
+
+    // What a window manager or a dock matches the window by: its class, and the process it
+    // belongs to. The toolkit sets neither; they go out right after the window is made, before
+    // anything else is asked of the server.
+    void nameWindow(const std::string& windowClass) const {
+        std::string name = windowClass;
+        std::string className = windowClass;
+        XClassHint hint{name.data(), className.data()};
+        XSetClassHint(display_, xWindow_, &hint);
+        const auto pid = static_cast<unsigned long>(getpid());
+        XChangeProperty(display_, xWindow_, XInternAtom(display_, "_NET_WM_PID", False),
+                        XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pid), 1);
+    }
 
     [[nodiscard]] int beforeExit(int exitCode) const {
         return hooks_.beforeExit ? hooks_.beforeExit(exitCode) : exitCode;
@@ -348,12 +366,13 @@ void initWindowSystem(int& argc, char** argv) {
 }
 
 void runWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgba,
-               WindowHooks hooks) {
+               const std::string& windowClass, WindowHooks hooks) {
     if (hooks.beforeOpen) {
         hooks.beforeOpen();
     }
     // Never destroyed: this function does not return, the process ends inside it.
-    const auto window = std::make_unique<GameWindow>(link, paletteRgba, std::move(hooks));
+    const auto window =
+        std::make_unique<GameWindow>(link, paletteRgba, windowClass, std::move(hooks));
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutDisplayFunc([] { theWindow->onDisplay(); });
     glutReshapeFunc([](int width, int height) { theWindow->onReshape(width, height); });

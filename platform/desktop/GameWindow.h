@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace racer {
 
@@ -32,7 +33,9 @@ struct WindowHooks {
 // non-zero exit code.
 void initWindowSystem(int& argc, char** argv);
 
-// Opens the 640x400 window "Untitled" at the top-left corner and runs the event loop on the
+// Opens the 640x400 window "Untitled" at the top-left corner, of the class `windowClass` (its
+// WM_CLASS, both names, which window managers and docks match with the program's desktop entry
+// and its icon) and with the process's id (_NET_WM_PID), and runs the event loop on the
 // calling thread, which must be the one that called initWindowSystem. The thread sleeps until
 // something happens: it presents a frame as soon as the game publishes it, but never more than
 // 60 times a second, and draws nothing while nothing changes; it redraws at once when the
@@ -45,6 +48,6 @@ void initWindowSystem(int& argc, char** argv);
 // whatever the game thread is doing; losing the display ends it with one line on standard
 // error and exit code 1. Never returns.
 [[noreturn]] void runWindow(WindowLink link, const std::array<std::uint32_t, 256>& paletteRgba,
-                            WindowHooks hooks = {});
+                            const std::string& windowClass, WindowHooks hooks = {});
 
 }  // namespace racer

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
@@ -167,6 +168,34 @@ TEST(GameWindow, ShowsTheSelectionPagesPixelExactAndStartsTheRaceWithTheModelTak
             break;
         }
     }
+}
+
+// The class that each desktop entry names (StartupWMClass), which docks match the window by.
+std::string entryWindowClass(const std::string& entry) {
+    std::ifstream in(std::string(RACER_SOURCE_DIR) + "/data/" + entry);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.starts_with("StartupWMClass=")) {
+            return line.substr(line.find('=') + 1);
+        }
+    }
+    return "";
+}
+
+TEST(GameWindow, CarriesTheClassOfItsDesktopEntriesAndItsProcess) {
+    GameSession session({.windowManager = true});
+    // Set right after the window is made, which the session may find a moment sooner.
+    std::optional<std::pair<std::string, std::string>> names;
+    waitFor([&] { return (names = session.x().windowClass(session.window())).has_value(); },
+            kScreenTimeout);
+    ASSERT_TRUE(names.has_value()) << "the window has no class";
+    EXPECT_EQ(names->first, "passage-racer");
+    EXPECT_EQ(names->second, "passage-racer");
+    for (const char* entry : {"passage-racer.desktop", "passage-racer-replay.desktop"}) {
+        EXPECT_EQ(entryWindowClass(entry), names->second) << entry;
+    }
+    EXPECT_EQ(session.x().windowPid(session.window()),
+              static_cast<unsigned long>(session.game().pid()));
 }
 
 TEST(GameWindow, MovesTheCarOnePixelPerKeyAndChangesLevelAtTheLeftEdge) {

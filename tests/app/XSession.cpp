@@ -282,6 +282,38 @@ std::optional<std::string> XClient::title(WindowId window) {
     return text;
 }
 
+std::optional<std::pair<std::string, std::string>> XClient::windowClass(WindowId window) {
+    XClassHint hint{};
+    if (XGetClassHint(display_, window, &hint) == 0) {
+        return std::nullopt;
+    }
+    std::pair<std::string, std::string> names{hint.res_name ? hint.res_name : "",
+                                              hint.res_class ? hint.res_class : ""};
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return names;
+}
+
+std::optional<unsigned long> XClient::windowPid(WindowId window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom pid = XInternAtom(display_, "_NET_WM_PID", False);
+    if (XGetWindowProperty(display_, window, pid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                           &after, &data) != Success ||
+        data == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<unsigned long> value;
+    if (type == XA_CARDINAL && format == 32 && items == 1) {
+        value = *reinterpret_cast<unsigned long*>(data);
+    }
+    XFree(data);
+    return value;
+}
+
 std::optional<WindowId> XClient::findWindowWhere(
     const std::function<bool(std::string_view)>& matches) {
     std::vector<Window> pending = {DefaultRootWindow(display_)};

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
@@ -112,6 +113,10 @@ class XClient {
     std::optional<WindowId> findWindowWhere(const std::function<bool(std::string_view)>& matches);
     // The window's name (its title); nothing when it has none or is gone.
     std::optional<std::string> title(WindowId window);
+    // The window's class (WM_CLASS: its instance, then its class), and the process it says it
+    // belongs to (_NET_WM_PID); nothing when it says none.
+    std::optional<std::pair<std::string, std::string>> windowClass(WindowId window);
+    std::optional<unsigned long> windowPid(WindowId window);
     // Position on the screen and size; nothing when the window is gone.
     std::optional<Rect> geometry(WindowId window);
     bool viewable(WindowId window);
