@@ -10,7 +10,6 @@ mergeInto(LibraryManager.library, {
     // The page's modules, as the page handed them to the module, and the table the two share.
     page: null,
     table: null,
-    programTable: null,
     // The replay the page hands the game, read a piece at a time: {name, bytes}.
     replay: null,
 
@@ -41,19 +40,18 @@ mergeInto(LibraryManager.library, {
 
   // Hands the page the program's side, once, as the program starts: what it may ask of the
   // program (a replay it hands over, the game played anew, the present run ended) and the
-  // program's own numbers, which join the backend's table. Returns whether the page is about to
+  // program's own numbers (its limits). Returns whether the page is about to
   // hand over a replay, which then plays before any played run.
   racer_page_program__deps: ['$PageBridge'],
   racer_page_program: function(program, table) {
     const page = Module['page'];
     PageBridge.page = page;
-    PageBridge.programTable = JSON.parse(PageBridge.readText(table));
     return page.program({
       openReplay: function() { _racer_page_open_replay(program); },
       playGame: function() { _racer_page_play_game(program); },
       endRun: function() { _racer_page_end_run(program); },
       keepNow: function() { _racer_page_keep_now(program); },
-    }, PageBridge.programTable) ? 1 : 0;
+    }, JSON.parse(PageBridge.readText(table))) ? 1 : 0;
   },
 
   // Hands the page the game's side: what it may ask of the game, and the table of what the two
@@ -64,7 +62,6 @@ mergeInto(LibraryManager.library, {
     const page = Module['page'];
     PageBridge.page = page;
     const table = JSON.parse(PageBridge.readText(protocol));
-    table.program = PageBridge.programTable;
     PageBridge.table = table;
     const textSize = table.keyTextSize;
     const game = {

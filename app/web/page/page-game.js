@@ -48,7 +48,7 @@ export function makeGamePage({ observer, failure, replays, keptRuns, runsButton,
     table = protocol;
     const canvas = document.getElementById("screen");
     const screen = makeScreen({ canvas, frame: table.frame, observer });
-    observer.note("started", { game, canvas, context: screen.context, replaying: false });
+    observer.note("started", { game, canvas, context: screen.context });
     const pad = makeTouchPad({ touchKeys: table.touchKeys, keyShare: table.padKeyShare,
                                gapShare: table.padGapShare, game, observer, onKey: noteKey });
     const ended = makeEndedPage({ game, observer, chooser: replays.chooser, runsButton });

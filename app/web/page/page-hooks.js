@@ -21,12 +21,12 @@ function testObserver() {
     stalled(name) { start.stalled = name; },
     update(state) { start.update = state; },
     runtime(at) { runtimeAt = at; },
-    started({ game, canvas, context, replaying }) {
+    started({ game, canvas, context }) {
       racer = {
         canvas, context,
         frames: 0, changes: 0, lastChangeAt: null, keys: 0, lastKeyAt: null,
         polls: 0, mode: -1, paused: false, hidden: false, ended: false, watch: null,
-        padShown: false, pads: 0, replaying, replayEnded: null,
+        padShown: false, pads: 0, replaying: false, replayEnded: null,
         keysPanel: false, runs: 1, playAgainAt: null, newRunPictureAt: null,
         // When the run shown now first drew.
         runPictureAt: null,

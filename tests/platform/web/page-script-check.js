@@ -62,8 +62,9 @@ const memory = new ArrayBuffer(1 << 16);
 const heap8 = new Uint8Array(memory);
 const calls = [];
 let handed = null;
+let handedProgram = null;
 const stubPage = {
-  program() { return false; },
+  program(calls, table) { handedProgram = table; return false; },
   start(game, table) { handed = {game, table}; return true; },
   place(layout) { handed.layout = layout; },
   readPads(most) {
@@ -98,8 +99,8 @@ library.racer_page_program(3, 512);
 putText(protocolText, 1024);
 const keyTextAt = 4096;
 library.racer_page_start(1, keyTextAt, 1024);
-expect('the table the page is handed', handed.table,
-       Object.assign({}, protocol, {program: {mostReplayBytes: 7}}));
+expect('the program\'s numbers the page is handed', handedProgram, {mostReplayBytes: 7});
+expect('the table the page is handed', handed.table, protocol);
 
 // A key's text at the table's size, its code after it, and its flags as they are.
 calls.length = 0;
